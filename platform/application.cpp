@@ -1,0 +1,66 @@
+#include "application.h"
+
+#include <QMessageBox>
+
+namespace platform {
+
+namespace {
+
+struct Shell
+{
+    QString title;
+    Application::Presenter presenter;
+};
+
+Shell &shell()
+{
+    static Shell instance;
+    return instance;
+}
+
+void present(const QString &text, const QString &caption, BoxIcon icon)
+{
+    if (shell().presenter) {
+        shell().presenter(text, caption, icon);
+        return;
+    }
+    QMessageBox box(icon == BoxIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon, caption,
+                    text, QMessageBox::Ok);
+    // No owner window; stays above the program's own and other windows while it is up.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+} // namespace
+
+void Application::SetTitle(const QString &title) { shell().title = title; }
+
+QString Application::Title() { return shell().title; }
+
+QString Application::ExceptionText(const std::exception &e)
+{
+    QString text = QString::fromUtf8(e.what());
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        text += QLatin1Char('.');
+    return text;
+}
+
+void Application::ShowException(const std::exception &e)
+{
+    present(ExceptionText(e), Title(), BoxIcon::Stop);
+}
+
+void Application::ShowUnknownException()
+{
+    present(QStringLiteral("Error desconocido."), Title(), BoxIcon::Stop);
+}
+
+void Application::ShowMessage(const QString &text, const QString &caption, BoxIcon icon)
+{
+    present(text, caption, icon);
+}
+
+void Application::SetPresenter(Presenter presenter) { shell().presenter = std::move(presenter); }
+
+} // namespace platform

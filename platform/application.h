@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace platform {
+
+enum class BoxIcon { None, Stop };
+
+// The program's application object: its title, the standard error display and the message
+// boxes. Handlers run through Guard so that no exception ever reaches Qt's event loop: each one
+// is shown in the standard error box and the program carries on.
+class Application
+{
+public:
+    static void SetTitle(const QString &title);
+    static QString Title();
+
+    // The exception's message with a full stop added when its last character sorts after '.'.
+    static QString ExceptionText(const std::exception &e);
+
+    // Standard error display: modal, the title as caption, OK and the error icon.
+    static void ShowException(const std::exception &e);
+    static void ShowUnknownException();
+
+    // A message box with no owner that stays above every window, OK only.
+    static void ShowMessage(const QString &text, const QString &caption, BoxIcon icon);
+
+    // Tests capture the boxes instead of showing them; an empty presenter restores real boxes.
+    using Presenter = std::function<void(const QString &text, const QString &caption, BoxIcon icon)>;
+    static void SetPresenter(Presenter presenter);
+
+    template <class Handler> static void Guard(Handler &&handler) noexcept
+    {
+        try {
+            std::forward<Handler>(handler)();
+        } catch (const std::exception &e) {
+            ShowException(e);
+        } catch (...) {
+            ShowUnknownException();
+        }
+    }
+};
+
+} // namespace platform
