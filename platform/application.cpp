@@ -1,6 +1,12 @@
 #include "application.h"
 
+#include "reading.h"
+
+#include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
+
+#include <cstdio>
 
 namespace platform {
 
@@ -62,5 +68,35 @@ void Application::ShowMessage(const QString &text, const QString &caption, BoxIc
 }
 
 void Application::SetPresenter(Presenter presenter) { shell().presenter = std::move(presenter); }
+
+char Application::RegionalDecimalSeparator()
+{
+    const QString point = QLocale::system().decimalPoint();
+    if (point.size() != 1 || point.at(0).unicode() > 0x7F)
+        return '.';
+    return point.at(0).toLatin1();
+}
+
+int Application::Run(int &argc, char **argv, const QString &title, const WindowFactory &createWindow)
+{
+    std::unique_ptr<QApplication> app;
+    try {
+        app = std::make_unique<QApplication>(argc, argv);
+        SetTitle(title);
+        core::SetDecimalSeparator(RegionalDecimalSeparator());
+        std::unique_ptr<QWidget> window = createWindow();
+        window->show();
+        app->exec();
+    } catch (const std::exception &e) {
+        if (app)
+            ShowException(e);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(ExceptionText(e)));
+    } catch (...) {
+        if (app)
+            ShowUnknownException();
+    }
+    return 0;
+}
 
 } // namespace platform

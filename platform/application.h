@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QWidget>
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace platform {
@@ -32,6 +34,15 @@ public:
     // Tests capture the boxes instead of showing them; an empty presenter restores real boxes.
     using Presenter = std::function<void(const QString &text, const QString &caption, BoxIcon icon)>;
     static void SetPresenter(Presenter presenter);
+
+    // The user's regional decimal separator: one character, else '.'.
+    static char RegionalDecimalSeparator();
+
+    // Runs a one-window program: the application object, its title, the user's decimal separator,
+    // the main window and the message loop. A failure during start-up goes to the standard error
+    // display. Always returns 0, the program's exit code.
+    using WindowFactory = std::function<std::unique_ptr<QWidget>()>;
+    static int Run(int &argc, char **argv, const QString &title, const WindowFactory &createWindow);
 
     template <class Handler> static void Guard(Handler &&handler) noexcept
     {

@@ -1,0 +1,59 @@
+#include "port_list.h"
+
+#include <QLineEdit>
+
+namespace platform {
+
+TPortList::TPortList(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    // Typed text is a port name to use, never a new item for the list.
+    setInsertPolicy(QComboBox::NoInsert);
+    for (int n = 1; n <= 9; ++n)
+        addItem(QStringLiteral("COM%1").arg(n));
+    setCurrentIndex(-1);
+    connect(this, &QComboBox::activated, this, &TPortList::Change);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        // Typing takes the selection away from the item picked before; text that spells an item
+        // exactly selects that item, so typing "COM3" means COM3.
+        const int match = findText(currentText().trimmed(), Qt::MatchFixedString);
+        const QString text = currentText();
+        const int cursor = lineEdit()->cursorPosition();
+        if (match != currentIndex()) {
+            setCurrentIndex(match);
+            setEditText(text);
+            lineEdit()->setCursorPosition(cursor);
+        }
+        emit Change();
+    });
+}
+
+int TPortList::ItemIndex() const
+{
+    const int index = currentIndex();
+    if (index >= 0 && itemText(index).compare(currentText(), Qt::CaseInsensitive) != 0)
+        return -1;
+    return index;
+}
+
+void TPortList::SetDeviceDescriber(std::function<QString(int)> describe)
+{
+    describe_ = std::move(describe);
+    refreshTooltips();
+}
+
+void TPortList::showPopup()
+{
+    refreshTooltips();
+    QComboBox::showPopup();
+}
+
+void TPortList::refreshTooltips()
+{
+    if (!describe_)
+        return;
+    for (int i = 0; i < count(); ++i)
+        setItemData(i, describe_(i + 1), Qt::ToolTipRole);
+}
+
+} // namespace platform

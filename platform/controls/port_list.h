@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QComboBox>
+
+#include <functional>
+
+namespace platform {
+
+// The port drop-down: "COM1" to "COM9" with an editable text field. It reports one change
+// notice for a pick and for every edit the user types, and shows, as each item's tooltip, the
+// device that item stands for at the moment the list is opened.
+class TPortList : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit TPortList(QWidget *parent = nullptr);
+
+    // The picked item, 0 for "COM1"; -1 when the text names no item of the list.
+    int ItemIndex() const;
+
+    // Describes the device behind port n (1-based) for the tooltips.
+    void SetDeviceDescriber(std::function<QString(int port)> describe);
+
+signals:
+    void Change();
+
+protected:
+    void showPopup() override;
+
+private:
+    void refreshTooltips();
+
+    std::function<QString(int)> describe_;
+};
+
+} // namespace platform

@@ -1,0 +1,7 @@
+#pragma once
+
+// Who distributes the meters: shown in the window captions and in quadmeter's lower panel.
+namespace platform {
+inline constexpr char PublisherWeb[] = "voltimetro.example";
+inline constexpr char PublisherMail[] = "info@voltimetro.example";
+} // namespace platform

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Runs unimeter and/or quadmeter against simulated boards. Called by `./run demo`, after the build.
+#   demo.sh [unimeter|quadmeter|both] [--firmware]
+# With a display the windows open for you to use (COM1 is the simulated board). Without one each
+# program runs on its own Xvfb screen, the demo connects it by clicking, waits for live readings
+# and prints the path of a screenshot.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BIN=${BUILD_DIR:-$ROOT/build}/bin
+OUT=$ROOT/out/demo
+which=both
+board=boardsim
+for arg in "$@"; do
+    case "$arg" in
+    unimeter | quadmeter | both) which=$arg ;;
+    --firmware) board=avrsim ;;
+    *) echo "usage: ./run demo [unimeter|quadmeter|both] [--firmware]" >&2; exit 2 ;;
+    esac
+done
+programs=(unimeter quadmeter)
+[[ $which == both ]] || programs=("$which")
+mkdir -p "$OUT"
+
+pids=()
+cleanup() {
+    local p
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT INT TERM
+
+# Starts a simulated board; prints the pseudo-terminal it serves.
+start_board() {
+    local log=$1 args=()
+    if [[ $board == avrsim ]]; then
+        # Four different input voltages (millivolts at the pins, 0..5000).
+        args=(--mv 0=1200 --mv 1=2500 --mv 2=3700 --mv 3=4600)
+    fi
+    "$BIN/$board" "${args[@]}" >"$log" 2>&1 &
+    pids+=($!)
+    local i
+    for i in $(seq 100); do
+        if [[ -s $log ]]; then head -n1 "$log"; return; fi
+        sleep 0.05
+    done
+    echo "the simulated board did not start; see $log" >&2
+    exit 1
+}
+
+headless_run() {
+    local program=$1 display_num=$2
+    local port
+    port=$(start_board "$OUT/$program-board.log")
+    Xvfb ":$display_num" -screen 0 1024x768x24 -nolisten tcp >"$OUT/$program-xvfb.log" 2>&1 &
+    pids+=($!)
+    export DISPLAY=":$display_num"
+    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+    METER_PORTS=$port "$BIN/$program" >"$OUT/$program.log" 2>&1 &
+    pids+=($!)
+    local wid=""
+    for _ in $(seq 200); do
+        wid=$(xdotool search --onlyvisible --class "$program" 2>/dev/null | head -n1 || true)
+        [[ -n $wid ]] && break
+        sleep 0.05
+    done
+    [[ -n $wid ]] || { echo "$program: no window appeared; see $OUT/$program.log" >&2; exit 1; }
+    sleep 0.5
+    if [[ $program == quadmeter ]]; then
+        # Pick COM1 by typing it into the port list, then connect.
+        xdotool mousemove --window "$wid" 150 555 click 1
+        xdotool key --window "$wid" ctrl+a
+        xdotool type --window "$wid" --delay 30 COM1
+        sleep 0.2
+        xdotool mousemove --window "$wid" 128 613 click 1
+    else
+        xdotool mousemove --window "$wid" 208 480 click 1
+    fi
+    sleep 3
+    local shot="$OUT/$program.png"
+    import -window "$wid" "$shot"
+    echo "$program screenshot: $shot"
+}
+
+if [[ -z ${DISPLAY:-} ]]; then
+    n=91
+    for program in "${programs[@]}"; do
+        headless_run "$program" "$n"
+        n=$((n + 1))
+    done
+    exit 0
+fi
+
+for program in "${programs[@]}"; do
+    port=$(start_board "$OUT/$program-board.log")
+    echo "$program: COM1 is the simulated board at $port"
+    METER_PORTS=$port "$BIN/$program" &
+    pids+=($!)
+done
+echo "Close the windows to end the demo."
+wait "${pids[@]: -1}" 2>/dev/null || true

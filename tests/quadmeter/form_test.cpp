@@ -1,0 +1,220 @@
+#include "box_recorder.h"
+#include "pty_board.h"
+#include "reading.h"
+#include "tform1.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using quadmeter::TForm1;
+
+constexpr int WaitMs = 5000;
+
+float voltsOf(std::uint16_t reading) { return core::ReadingToVolts(reading >> 8, reading & 0xFF); }
+
+class QuadmeterForm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("METER_PORTS", board.Path().toLocal8Bit());
+        form = std::make_unique<TForm1>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        qunsetenv("METER_PORTS");
+    }
+
+    void pickCom1()
+    {
+        form->Puerto->setCurrentIndex(0);
+        emit form->Puerto->activated(0);
+    }
+    void click() { QTest::mouseClick(form->Boton1, Qt::LeftButton); }
+    void expectDisconnected()
+    {
+        EXPECT_EQ(form->Connected, 0);
+        EXPECT_EQ(form->Boton1->text(), QStringLiteral("Conectar con Arduino"));
+        EXPECT_TRUE(form->Puerto->isEnabled());
+        EXPECT_FALSE(form->Timer1->isActive());
+        EXPECT_FALSE(form->PuertoCom->Active());
+    }
+
+    PtyBoard board;
+    BoxRecorder recorder;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(QuadmeterForm, OpensWithItsSixteenComponentsAndTheButtonGreyed)
+{
+    EXPECT_EQ(form->size(), QSize(641, 665));
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    struct Place
+    {
+        const char *name;
+        QObject *component;
+        QRect rect;
+    };
+    const Place order[] = {
+        {"Bevel1", form->Bevel1, {8, 40, 625, 609}},
+        {"Bevel2", form->Bevel2, {112, 536, 97, 41}},
+        {"Label1", form->Label1, {24, 560, 78, 13}},
+        {"VrLabel4", form->VrLabel4, {24, 536, 81, 25}},
+        {"VrLabel5", form->VrLabel5, {368, 536, 241, 25}},
+        {"VrLabel6", form->VrLabel6, {384, 568, 209, 25}},
+        {"Bevel3", form->Bevel3, {368, 520, 241, 89}},
+        {"VrLabel7", form->VrLabel7, {232, 8, 177, 25}},
+        {"instrumento1", form->instrumento1, {16, 48, 297, 209}},
+        {"instrumento2", form->instrumento2, {328, 48, 297, 209}},
+        {"instrumento3", form->instrumento3, {16, 272, 305, 225}},
+        {"Puerto", form->Puerto, {120, 543, 81, 24}},
+        {"Boton1", form->Boton1, {32, 594, 193, 39}},
+        {"instrumento4", form->instrumento4, {328, 272, 297, 225}},
+        {"PuertoCom", form->PuertoCom, {}},
+        {"Timer1", form->Timer1, {}},
+    };
+    QObjectList created;
+    for (QObject *child : form->children())
+        if (std::any_of(std::begin(order), std::end(order),
+                        [&](const Place &p) { return p.component == child; }))
+            created.push_back(child);
+    ASSERT_EQ(created.size(), std::size(order));
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        EXPECT_EQ(created[i], order[i].component) << "creation order at " << order[i].name;
+        if (auto *w = qobject_cast<QWidget *>(order[i].component))
+            EXPECT_EQ(w->geometry(), order[i].rect) << order[i].name;
+    }
+
+    const char *captions[] = {"A0", "A1", "A2", "A3"};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(form->Gauge(c)->Settings().Caption, QString::fromLatin1(captions[c]));
+        EXPECT_EQ(form->Gauge(c)->Position(), 0.0f);
+    }
+    EXPECT_EQ(form->Puerto->currentText(), QStringLiteral("Puerto?"));
+    EXPECT_EQ(form->Puerto->ItemIndex(), -1);
+    EXPECT_EQ(form->PuertoCom->PortNum(), 0);
+    EXPECT_EQ(form->Timer1->interval(), 50);
+    EXPECT_FALSE(form->Boton1->isEnabled());
+    expectDisconnected();
+}
+
+TEST_F(QuadmeterForm, ButtonIgnoresClicksUntilThePortListChanges)
+{
+    click();
+    EXPECT_EQ(form->Connected, 0);
+    EXPECT_TRUE(recorder.boxes.empty());
+
+    QTest::keyClicks(form->Puerto->lineEdit(), "x");
+    EXPECT_TRUE(form->Boton1->isEnabled());
+    EXPECT_EQ(form->PuertoCom->PortNum(), 0);
+    click(); // port 0 names no device
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].text,
+              QStringLiteral("ERROR!! EL PUERTO YA ESTA ABIERTO O NO EXISTE!!!"));
+    EXPECT_EQ(recorder.boxes[0].caption, QStringLiteral("Tavrel"));
+    EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::None);
+    EXPECT_EQ(form->OpenFailed, 0);
+    expectDisconnected();
+    EXPECT_TRUE(form->Boton1->isEnabled());
+}
+
+TEST_F(QuadmeterForm, EachGaugeFollowsItsOwnInputPolledInTurn)
+{
+    const std::uint16_t readings[] = {100, 300, 512, 1023};
+    for (int c = 0; c < 4; ++c)
+        board.SetReading(c, readings[c]);
+    pickCom1();
+    click();
+    EXPECT_EQ(form->Connected, 1);
+    EXPECT_EQ(form->Boton1->text(), QStringLiteral("Cortar"));
+    EXPECT_FALSE(form->Puerto->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int c = 0; c < 4; ++c)
+                if (form->Gauge(c)->Position() != voltsOf(readings[c]))
+                    return false;
+            return true;
+        },
+        WaitMs));
+
+    // Channel bytes go out 0, 1, 2, 3, 0, ...; 0xFE follows each after the board's pause.
+    int expected = 0;
+    const auto &log = board.Log();
+    for (std::size_t i = 0; i + 1 < log.size(); ++i) {
+        if (log[i].byte > 3)
+            continue;
+        EXPECT_EQ(log[i].byte, expected) << "at byte " << i;
+        expected = (expected + 1) % 4;
+        EXPECT_EQ(log[i + 1].byte, 0xFE);
+        EXPECT_GE(log[i + 1].atNs - log[i].atNs, 4'500'000) << "pause before request " << i;
+    }
+    EXPECT_GE(expected + 0, 0);
+
+    click();
+    expectDisconnected();
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(form->Gauge(c)->Position(), 0.0f);
+    EXPECT_TRUE(recorder.boxes.empty());
+}
+
+TEST_F(QuadmeterForm, ExchangeResumesWhereItStoodAfterDisconnect)
+{
+    pickCom1();
+    board.SetAnswering(false);
+    click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !board.Log().empty(); }, WaitMs));
+    click();
+    // As if the board had answered the low byte of input 2 just before the disconnect.
+    form->Exchange().RxState = 1;
+    form->Exchange().Channel = 2;
+    form->Exchange().LowByte = 0x05;
+    click();
+    click();
+    EXPECT_EQ(form->Exchange().RxState, 1);
+    EXPECT_EQ(form->Exchange().Channel, 2);
+
+    board.SetReading(2, 0x0107);
+    board.SetAnswering(true);
+    click();
+    // The first byte to arrive, the low byte 0x07 of input 2, completes the old exchange.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Exchange().Channel == 3; }, WaitMs));
+    EXPECT_EQ(form->instrumento3->Position(), core::ReadingToVolts(0x07, 0x05));
+}
+
+TEST_F(QuadmeterForm, DeviceLossIsReportedOnceAndReconnectWorks)
+{
+    board.SetReading(1, 777);
+    pickCom1();
+    click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->instrumento2->Position() == voltsOf(777); },
+                                WaitMs));
+    board.Unplug();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.boxes.empty(); }, WaitMs));
+    QTest::qWait(500);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::Stop);
+    expectDisconnected();
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(form->Gauge(c)->Position(), 0.0f);
+
+    PtyBoard back;
+    back.SetReading(1, 888);
+    qputenv("METER_PORTS", back.Path().toLocal8Bit());
+    click();
+    EXPECT_EQ(form->Connected, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->instrumento2->Position() == voltsOf(888); },
+                                WaitMs));
+}
+
+} // namespace

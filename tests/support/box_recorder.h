@@ -1,0 +1,32 @@
+#pragma once
+
+#include "application.h"
+
+#include <QString>
+
+#include <vector>
+
+// Captures every message box the program would show, instead of blocking on a modal one.
+class BoxRecorder
+{
+public:
+    struct Box
+    {
+        QString text;
+        QString caption;
+        platform::BoxIcon icon;
+    };
+
+    BoxRecorder()
+    {
+        platform::Application::SetPresenter(
+            [this](const QString &text, const QString &caption, platform::BoxIcon icon) {
+                boxes.push_back({text, caption, icon});
+            });
+    }
+    ~BoxRecorder() { platform::Application::SetPresenter({}); }
+    BoxRecorder(const BoxRecorder &) = delete;
+    BoxRecorder &operator=(const BoxRecorder &) = delete;
+
+    std::vector<Box> boxes;
+};
