@@ -8,13 +8,14 @@
 #include <optional>
 #include <string>
 
-namespace core {
+namespace core
+{
 
 // quadmeter's poll: channel byte, a 5 ms pause the board needs to switch inputs, then 0xFE;
 // the low byte answers it and 0xFF asks for the high byte. Inputs are read in turn 0..3.
 class FourChannelExchange
 {
-public:
+  public:
     static constexpr std::uint8_t RequestByte = 0xFE;
     static constexpr std::uint8_t NextByte = 0xFF;
     static constexpr int ChannelCount = 4;
@@ -22,8 +23,7 @@ public:
 
     using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
-    struct Reading
-    {
+    struct Reading {
         std::uint8_t channel; // the input the reading belongs to, 0..3
         float volts;
     };
@@ -43,7 +43,7 @@ public:
     std::uint8_t HighByte = 0;
     std::string RxText;
 
-private:
+  private:
     SerialLine &line_;
     Sleeper sleep_;
 };

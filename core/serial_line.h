@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <string>
 
-namespace core {
+namespace core
+{
 
 // What the exchanges need of a serial line: queue one byte, take every pending byte.
 class SerialLine
 {
-public:
+  public:
     virtual ~SerialLine() = default;
     // Queues one byte and returns at once; false when the byte was not taken.
     virtual bool WriteChar(std::uint8_t byte) = 0;

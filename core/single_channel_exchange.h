@@ -6,12 +6,13 @@
 #include <optional>
 #include <string>
 
-namespace core {
+namespace core
+{
 
 // unimeter's poll: 0xFE asks for the low byte, 0xFF for the high byte of the same reading.
 class SingleChannelExchange
 {
-public:
+  public:
     static constexpr std::uint8_t RequestByte = 0xFE;
     static constexpr std::uint8_t NextByte = 0xFF;
 
@@ -30,7 +31,7 @@ public:
     std::uint8_t HighByte = 0;
     std::string RxText;
 
-private:
+  private:
     SerialLine &line_;
 };
 

@@ -1,0 +1,223 @@
+#include "fake_line.h"
+#include "reading.h"
+#include "single_channel_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Steps, separated by blanks:
+//   T        poll tick
+//   A:hex    the board's bytes arrive and the arrival handler runs
+//   P:hex    bytes arrive while no arrival is delivered (an error box is open)
+//   R        connect or disconnect, which put the exchange back to idle
+struct Script {
+    const char *name;
+    const char *steps;
+    const char *timeline;       // bytes written, in order
+    std::vector<long> readings; // completed readings, as HighByte * 256 + LowByte
+    std::uint8_t rxState;
+    std::uint8_t lowByte;
+    std::uint8_t highByte;
+    const char *pending = ""; // input still unread at the end (hex)
+};
+
+// Test names carry the row name; print only that instead of raw bytes.
+void PrintTo(const Script &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class SingleChannelFixture
+{
+  protected:
+    FakeLine line;
+    core::SingleChannelExchange exchange{line};
+    std::vector<long> readings;
+
+    void Play(const std::string &steps)
+    {
+        std::istringstream in(steps);
+        std::string step;
+        while (in >> step) {
+            if (step == "T") {
+                exchange.Tick();
+            } else if (step == "R") {
+                exchange.Reset();
+            } else if (step.rfind("P:", 0) == 0) {
+                line.pending += FakeLine::Bytes(step.substr(2));
+            } else if (step.rfind("A:", 0) == 0) {
+                line.pending += FakeLine::Bytes(step.substr(2));
+                if (const auto volts = exchange.Arrival()) {
+                    // Every volts value is reading * 55 / 1024 exactly.
+                    readings.push_back(std::lround(double{*volts} * 1024.0 / 55.0));
+                }
+            } else {
+                FAIL() << "bad step " << step;
+            }
+        }
+    }
+};
+
+class SingleChannelScript : public SingleChannelFixture, public ::testing::TestWithParam<Script>
+{
+};
+
+} // namespace
+
+TEST_P(SingleChannelScript, Runs)
+{
+    const Script &s = GetParam();
+    Play(s.steps);
+    EXPECT_EQ(line.timeline, s.timeline);
+    EXPECT_EQ(readings, s.readings);
+    EXPECT_EQ(exchange.RxState, s.rxState);
+    EXPECT_EQ(exchange.LowByte, s.lowByte);
+    EXPECT_EQ(exchange.HighByte, s.highByte);
+    EXPECT_EQ(line.pending, FakeLine::Bytes(s.pending));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchanges, SingleChannelScript,
+    ::testing::Values(
+        Script{"NothingBeforeTheFirstTick", "", "", {}, 0, 0, 0},
+        Script{"NormalExchange", "T A:FF A:03", "FE FF", {1023}, 0, 0xFF, 0x03},
+        Script{"TickWhileIdle", "T", "FE", {}, 1, 0, 0},
+        Script{"TickWhileLowByteDue", "T T", "FE FE", {}, 1, 0, 0},
+        Script{"TickWhileHighByteDueAbandonsLowByte",
+               "T A:10 T A:20 A:01",
+               "FE FF FE FF",
+               {0x0120},
+               0,
+               0x20,
+               0x01},
+        Script{"ArrivalWhileIdleIsNotRead", "A:55", "", {}, 0, 0, 0, "55"},
+        Script{"StaleByteBecomesLowByte", "A:55 T A:10 A:02", "FE FF", {0x0255}, 0, 0x55, 0x02},
+        Script{
+            "TwoBytesInOneReadAdvanceOneStep", "T A:1002 A:03", "FE FF", {0x0310}, 0, 0x10, 0x03},
+        Script{"HighByteReadDropsTheRest", "T A:10 A:0203", "FE FF", {0x0210}, 0, 0x10, 0x02},
+        Script{"LateHighByteTakenAsNextLowByte",
+               "T A:10 T A:02 A:20",
+               "FE FF FE FF",
+               {0x2002},
+               0,
+               0x02,
+               0x20},
+        Script{"ReplyBytesFEAndFFAndZeroAreData",
+               "T A:FE A:FF T A:00 A:00",
+               "FE FF FE FF",
+               {0xFFFE, 0},
+               0,
+               0x00,
+               0x00},
+        Script{"BytesGatheredWhileNoArrivalIsDelivered",
+               "T P:11 T P:22 A:33 A:04",
+               "FE FE FF",
+               {0x0411},
+               0,
+               0x11,
+               0x04},
+        Script{"DisconnectMidExchangeThenConnect",
+               "T A:10 R R T A:20 A:01",
+               "FE FF FE FF",
+               {0x0120},
+               0,
+               0x20,
+               0x01},
+        Script{
+            "ArrivalAfterDisconnectStaysPending", "T A:10 R A:99", "FE FF", {}, 0, 0x10, 0, "99"},
+        Script{"SecondExchangeKeepsNothingButTheBytes",
+               "T A:01 A:00 T A:02 A:00",
+               "FE FF FE FF",
+               {1, 2},
+               0,
+               0x02,
+               0x00}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+namespace
+{
+class SingleChannelEdges : public SingleChannelFixture, public ::testing::Test
+{
+};
+} // namespace
+
+TEST_F(SingleChannelEdges, NormalExchangeGivesTheIndicatorText)
+{
+    Play("T A:FF");
+    line.pending = FakeLine::Bytes("03");
+    const auto volts = exchange.Arrival();
+    ASSERT_TRUE(volts.has_value());
+    EXPECT_EQ(*volts, 54.9462890625f);
+    EXPECT_EQ(core::VoltsToText(*volts, '.'), "54.9462890625");
+}
+
+TEST_F(SingleChannelEdges, EmptyReadThrowsAndKeepsTheState)
+{
+    for (const char *setup : {"T", "T A:10"}) {
+        SCOPED_TRACE(setup);
+        Play(setup);
+        const auto state = exchange.RxState;
+        const auto low = exchange.LowByte;
+        const auto high = exchange.HighByte;
+        const std::string written = line.timeline;
+        EXPECT_THROW(exchange.Arrival(), std::out_of_range);
+        EXPECT_EQ(exchange.RxState, state);
+        EXPECT_EQ(exchange.LowByte, low);
+        EXPECT_EQ(exchange.HighByte, high);
+        EXPECT_TRUE(exchange.RxText.empty());
+        EXPECT_EQ(line.timeline, written);
+    }
+}
+
+TEST_F(SingleChannelEdges, EmptyReadMessageSaysNothingCame)
+{
+    Play("T");
+    try {
+        exchange.Arrival();
+        FAIL() << "no exception";
+    } catch (const std::out_of_range &e) {
+        EXPECT_STREQ(e.what(), "No se recibió ningún byte");
+    }
+}
+
+TEST_F(SingleChannelEdges, FailedRequestWriteLeavesTheStateAsItWas)
+{
+    Play("T A:10");
+    line.failWrites = 1;
+    EXPECT_THROW(exchange.Tick(), std::runtime_error);
+    EXPECT_EQ(exchange.RxState, 2);
+    EXPECT_EQ(line.timeline, "FE FF !FE");
+}
+
+TEST_F(SingleChannelEdges, FailedNextByteWriteStillWaitsForTheHighByte)
+{
+    Play("T");
+    line.pending = FakeLine::Bytes("10");
+    line.failWrites = 1;
+    EXPECT_THROW(exchange.Arrival(), std::runtime_error);
+    EXPECT_EQ(exchange.RxState, 2);
+    EXPECT_EQ(exchange.LowByte, 0x10);
+    Play("A:02");
+    EXPECT_EQ(readings, std::vector<long>{0x0210});
+}
+
+TEST_F(SingleChannelEdges, FailedReadKeepsEverything)
+{
+    Play("T A:10");
+    line.pending = FakeLine::Bytes("02");
+    line.failReads = 1;
+    EXPECT_THROW(exchange.Arrival(), std::runtime_error);
+    EXPECT_EQ(exchange.RxState, 2);
+    EXPECT_EQ(exchange.RxText, FakeLine::Bytes("10"));
+    Play("A:");
+    EXPECT_EQ(readings, std::vector<long>{0x0210});
+}
