@@ -1,0 +1,134 @@
+#include "analog_gauge.h"
+
+#include "dial_painter.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace display
+{
+
+namespace
+{
+
+bool SameValue(float a, float b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+QPixmap MakePixmap(QSize size, qreal dpr)
+{
+    QPixmap pixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    return pixmap;
+}
+
+} // namespace
+
+TA3nalogGauge::TA3nalogGauge(QWidget *parent) : QWidget(parent)
+{
+    // Every pixel comes from the kept images: nothing beneath needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TA3nalogGauge::SetSettings(const GaugeSettings &settings)
+{
+    if (settings == settings_)
+        return;
+    settings_ = settings;
+    InvalidateDial();
+    update();
+}
+
+void TA3nalogGauge::SetPosition(float value)
+{
+    if (SameValue(value, position_))
+        return;
+    position_ = value;
+    if (value > settings_.IndMaximum && OnOverMax)
+        OnOverMax();
+    if (value < settings_.IndMinimum && OnOverMin)
+        OnOverMin();
+    frameValid_ = false;
+    EnsureFrame();
+    // Synchronous on purpose: the reading is on screen when the call returns.
+    repaint();
+}
+
+QImage TA3nalogGauge::FrameImage()
+{
+    EnsureFrame();
+    return frame_.toImage();
+}
+
+QSize TA3nalogGauge::sizeHint() const
+{
+    return {297, 225};
+}
+
+void TA3nalogGauge::paintEvent(QPaintEvent *event)
+{
+    EnsureFrame();
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.drawPixmap(0, 0, frame_);
+}
+
+void TA3nalogGauge::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    InvalidateDial();
+}
+
+void TA3nalogGauge::changeEvent(QEvent *event)
+{
+    // The sunken frame takes the desktop's colours.
+    if (event->type() == QEvent::PaletteChange)
+        InvalidateDial();
+    QWidget::changeEvent(event);
+}
+
+void TA3nalogGauge::InvalidateDial()
+{
+    dialValid_ = false;
+    frameValid_ = false;
+}
+
+void TA3nalogGauge::EnsureFrame()
+{
+    const qreal dpr = devicePixelRatioF();
+    if (dialValid_ && (dial_.size() != size() * dpr || dial_.devicePixelRatio() != dpr))
+        dialValid_ = false;
+    if (!dialValid_) {
+        RebuildDial();
+        frameValid_ = false;
+    }
+    if (!frameValid_)
+        ComposeFrame();
+}
+
+void TA3nalogGauge::RebuildDial()
+{
+    dial_ = MakePixmap(size(), devicePixelRatioF());
+    dialValid_ = true;
+    ++dialRebuilds_;
+    if (dial_.isNull())
+        return;
+    QPainter painter(&dial_);
+    PaintDial(painter, size(), settings_, palette());
+}
+
+void TA3nalogGauge::ComposeFrame()
+{
+    frame_ = dial_;
+    frameValid_ = true;
+    ++needleDraws_;
+    if (frame_.isNull())
+        return;
+    QPainter painter(&frame_);
+    PaintNeedle(painter, size(), settings_, position_);
+}
+
+} // namespace display

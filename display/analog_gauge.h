@@ -1,0 +1,66 @@
+#pragma once
+
+#include "gauge_settings.h"
+
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+
+namespace display
+{
+
+// An analog needle meter.
+//
+// Gauges are fed very often from an external device, so the dial (face, frame, margin, caption,
+// ticks and numbers) is drawn once into a kept pixmap and rebuilt only when the settings, the
+// size or the screen's pixel ratio change. A new position costs one copy of that pixmap, one
+// needle line, one hub disc and one synchronous repaint.
+class TA3nalogGauge : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    explicit TA3nalogGauge(QWidget *parent = nullptr);
+
+    void SetSettings(const GaugeSettings &settings);
+    const GaugeSettings &Settings() const { return settings_; }
+
+    float Position() const { return position_; }
+    // An equal value draws nothing; any other is on screen before the call returns.
+    void SetPosition(float value);
+
+    // Raised by SetPosition for values above IndMaximum / below IndMinimum.
+    std::function<void()> OnOverMax;
+    std::function<void()> OnOverMin;
+
+    // How often the dial was rebuilt and a needle composed (for tests and benchmarks).
+    int DialRebuilds() const { return dialRebuilds_; }
+    int NeedleDraws() const { return needleDraws_; }
+
+    // The composed image (dial plus needle), as the next paint shows it.
+    QImage FrameImage();
+
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+  private:
+    void InvalidateDial();
+    void EnsureFrame();
+    void RebuildDial();
+    void ComposeFrame();
+
+    GaugeSettings settings_;
+    float position_ = 0.0f;
+    QPixmap dial_;
+    QPixmap frame_;
+    bool dialValid_ = false;
+    bool frameValid_ = false;
+    int dialRebuilds_ = 0;
+    int needleDraws_ = 0;
+};
+
+} // namespace display

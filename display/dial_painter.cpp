@@ -1,0 +1,152 @@
+#include "dial_painter.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace display
+{
+
+namespace
+{
+
+constexpr int FrameWidth = 2;
+constexpr int RangeBandWidth = 4;
+
+QPen LinePen(const QColor &color, int width = 1)
+{
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+void PaintFrame(QPainter &p, QSize size, const GaugeSettings &settings, const QPalette &palette)
+{
+    const int w = size.width();
+    const int h = size.height();
+    const bool sunk = settings.Options.testFlag(FaceOption::Show3D);
+    const QColor topLeft = sunk ? palette.color(QPalette::Dark) : settings.MarginColor;
+    const QColor bottomRight = sunk ? palette.color(QPalette::Light) : settings.MarginColor;
+    for (int i = 0; i < FrameWidth; ++i) {
+        const int l = i, t = i, r = w - 1 - i, b = h - 1 - i;
+        p.setPen(LinePen(topLeft));
+        p.drawLine(l, t, r - 1, t);
+        p.drawLine(l, t, l, b - 1);
+        p.setPen(LinePen(bottomRight));
+        p.drawLine(r, t, r, b);
+        p.drawLine(l, b, r, b);
+    }
+}
+
+// A band along the rim from value `from` to value `to`.
+void PaintRange(QPainter &p, const GaugeGeometry &g, double from, double to, const QColor &color)
+{
+    if (g.scale == 0 || to <= from)
+        return;
+    const double a0 = g.s + g.angle * from / g.scale;
+    const double a1 = g.s + g.angle * to / g.scale;
+    const double r = g.R - RangeBandWidth / 2.0;
+    const QRectF box(g.px - r, g.py - r, 2 * r, 2 * r);
+    p.setPen(LinePen(color, RangeBandWidth));
+    // Qt counts sixteenths of a degree counter-clockwise from three o'clock.
+    p.drawArc(box, RoundHalfEven((180.0 - a0) * 16), -RoundHalfEven((a1 - a0) * 16));
+}
+
+void PaintRanges(QPainter &p, const GaugeGeometry &g, const GaugeSettings &s)
+{
+    const double lo = std::clamp(s.IndMinimum, 0.0, double(s.Scale));
+    const double hi = std::clamp(s.IndMaximum, lo, double(s.Scale));
+    if (s.Options.testFlag(FaceOption::ShowIndicatorMin))
+        PaintRange(p, g, 0, lo, s.MinColor);
+    if (s.Options.testFlag(FaceOption::ShowIndicatorMid))
+        PaintRange(p, g, lo, hi, s.MidColor);
+    if (s.Options.testFlag(FaceOption::ShowIndicatorMax))
+        PaintRange(p, g, hi, s.Scale, s.MaxColor);
+}
+
+} // namespace
+
+QFont DialFont(const GaugeSettings &settings)
+{
+    QFont font = settings.Font;
+    if (!settings.AntiAliased)
+        font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+void PaintDial(QPainter &p, QSize size, const GaugeSettings &s, const QPalette &palette)
+{
+    const GaugeGeometry g = ComputeGeometry(size, s);
+    const int w = size.width();
+    const int h = size.height();
+    const int m = s.Margin;
+    p.setRenderHint(QPainter::Antialiasing, s.AntiAliased);
+    p.setRenderHint(QPainter::TextAntialiasing, s.AntiAliased);
+
+    p.fillRect(QRect(0, 0, w, h), s.FaceColor);
+    if (s.Options.testFlag(FaceOption::ShowFrame))
+        PaintFrame(p, size, s, palette);
+    if (s.Options.testFlag(FaceOption::ShowMargin)) {
+        p.setPen(LinePen(s.MarginColor));
+        p.setBrush(Qt::NoBrush);
+        // An outline with the same 10 px outside it on every side.
+        p.drawRect(m, m, w - 2 * m - 1, h - 2 * m - 1);
+    }
+    PaintRanges(p, g, s);
+
+    const QFont font = DialFont(s);
+    p.setFont(font);
+    const QFontMetrics fm(font);
+    if (s.Options.testFlag(FaceOption::ShowCaption) && !s.Caption.isEmpty()) {
+        const QPoint at = CaptionTopLeft(g, fm.horizontalAdvance(s.Caption));
+        p.setPen(s.CaptionColor);
+        p.drawText(at.x(), at.y() + fm.ascent(), s.Caption);
+    }
+    if (s.Options.testFlag(FaceOption::ShowSubTicks)) {
+        p.setPen(LinePen(s.TicksColor));
+        for (const TickSegment &t : SubTickSegments(g, s))
+            p.drawLine(t.inner, t.outer);
+    }
+    const auto mainTicks = MainTickSegments(g, s);
+    const auto numbers = NumberAnchors(g, s);
+    for (std::size_t i = 0; i < mainTicks.size(); ++i) {
+        if (s.Options.testFlag(FaceOption::ShowMainTicks)) {
+            p.setPen(LinePen(s.TicksColor));
+            p.drawLine(mainTicks[i].inner, mainTicks[i].outer);
+        }
+        if (s.Options.testFlag(FaceOption::ShowCircles)) {
+            p.setPen(LinePen(s.CircleColor));
+            p.setBrush(s.CircleColor);
+            p.drawEllipse(mainTicks[i].outer, s.CircleRadius, s.CircleRadius);
+            p.setBrush(Qt::NoBrush);
+        }
+        if (s.Options.testFlag(FaceOption::ShowValues)) {
+            const NumberAnchor &a = numbers[i];
+            const int tw = fm.horizontalAdvance(a.text);
+            const QPoint at = NumberTopLeft(a, tw);
+            p.fillRect(QRect(at, QSize(tw, fm.height())), s.FaceColor);
+            p.setPen(s.ValueColor);
+            p.drawText(at.x(), at.y() + fm.ascent(), a.text);
+        }
+    }
+}
+
+void PaintNeedle(QPainter &p, QSize size, const GaugeSettings &s, float value)
+{
+    const GaugeGeometry g = ComputeGeometry(size, s);
+    p.setRenderHint(QPainter::Antialiasing, s.AntiAliased);
+    QPen pen(s.ArrowColor, std::max(1, s.ArrowWidth));
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const QPoint pivot = NeedleStart(g);
+    // A value that is not a number has no direction: show the hub only.
+    if (std::isfinite(value))
+        p.drawLine(pivot, NeedleEnd(g, value));
+    if (s.Options.testFlag(FaceOption::ShowCenter)) {
+        p.setBrush(s.CenterColor);
+        p.drawEllipse(pivot, s.CenterRadius, s.CenterRadius);
+    }
+}
+
+} // namespace display

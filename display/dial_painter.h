@@ -1,0 +1,24 @@
+#pragma once
+
+#include "gauge_geometry.h"
+#include "gauge_settings.h"
+
+#include <QPalette>
+
+class QPainter;
+
+namespace display
+{
+
+// Draws the still part of a gauge: face, frame, margin, range bands, caption, ticks, numbers.
+// `palette` gives the desktop colours of the sunken frame.
+void PaintDial(QPainter &painter, QSize size, const GaugeSettings &settings,
+               const QPalette &palette);
+
+// Draws the moving part over a dial: the needle at `value` and the hub over its root.
+void PaintNeedle(QPainter &painter, QSize size, const GaugeSettings &settings, float value);
+
+// The font the dial's texts use: the settings' font, unsmoothed unless anti-aliasing is asked for.
+QFont DialFont(const GaugeSettings &settings);
+
+} // namespace display

@@ -1,0 +1,187 @@
+#include "gauge_geometry.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace display
+{
+
+namespace
+{
+
+constexpr int SubTicksPerMain = 5;
+
+double NormalisedDegrees(double degrees)
+{
+    double d = std::fmod(degrees, 360.0);
+    if (d < 0)
+        d += 360.0;
+    return d;
+}
+
+} // namespace
+
+int RoundHalfEven(double x)
+{
+    if (!std::isfinite(x))
+        return 0;
+    const double floor = std::floor(x);
+    const double diff = x - floor;
+    double r = floor;
+    if (diff > 0.5)
+        r = floor + 1;
+    else if (diff == 0.5)
+        r = std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
+    // Far outside any widget; keep the conversion defined.
+    constexpr double limit = 1 << 24;
+    if (r > limit)
+        return static_cast<int>(limit);
+    if (r < -limit)
+        return static_cast<int>(-limit);
+    return static_cast<int>(r);
+}
+
+double CosDeg(double degrees)
+{
+    return SinDeg(degrees + 90.0);
+}
+
+double SinDeg(double degrees)
+{
+    const double d = NormalisedDegrees(degrees);
+    // Exact values where the result is rational.
+    static constexpr struct {
+        double degrees;
+        double sine;
+    } exact[] = {{0, 0},   {30, 0.5},   {90, 1},   {150, 0.5},
+                 {180, 0}, {210, -0.5}, {270, -1}, {330, -0.5}};
+    for (const auto &e : exact)
+        if (d == e.degrees)
+            return e.sine;
+    return std::sin(d * std::numbers::pi / 180.0);
+}
+
+GaugeGeometry ComputeGeometry(QSize size, const GaugeSettings &settings)
+{
+    const int W = size.width();
+    const int H = size.height();
+    const int M = settings.Margin;
+    GaugeGeometry g;
+    g.angle = settings.Angle;
+    g.scale = settings.Scale;
+    g.s = (180.0 - settings.Angle) / 2.0;
+    g.px = W / 2.0;
+    if (settings.Angle >= 180) {
+        g.R = (W - 2 * M) / 2;
+        g.py = H / 2;
+    } else {
+        const double c = CosDeg(g.s);
+        g.R = RoundHalfEven(((W - 2 * M) / 2.0) / c);
+        if (g.R > H - 2 * M)
+            g.R = H - 2 * M;
+        g.py = g.R + (H - g.R) / 2;
+    }
+    if (g.R < 0)
+        g.R = 0;
+    return g;
+}
+
+QPointF PointAt(const GaugeGeometry &g, double angle, double radius)
+{
+    return {g.px - radius * CosDeg(angle), g.py - radius * SinDeg(angle)};
+}
+
+QPoint PixelAt(const GaugeGeometry &g, double angle, double radius)
+{
+    const QPointF p = PointAt(g, angle, radius);
+    return {RoundHalfEven(p.x()), RoundHalfEven(p.y())};
+}
+
+double NeedleAngle(const GaugeGeometry &g, double value)
+{
+    if (g.scale == 0)
+        return g.s;
+    // Reduce first: a huge value must still give a usable angle.
+    const double turns = g.angle * value / g.scale;
+    return g.s + NormalisedDegrees(turns);
+}
+
+QPoint NeedleStart(const GaugeGeometry &g)
+{
+    return {static_cast<int>(std::trunc(g.px)), RoundHalfEven(g.py)};
+}
+
+QPoint NeedleEnd(const GaugeGeometry &g, double value)
+{
+    return PixelAt(g, NeedleAngle(g, value), g.R);
+}
+
+double MainTickAngle(const GaugeGeometry &g, int numberMainTicks, int i)
+{
+    return g.s + i * g.angle / numberMainTicks;
+}
+
+double SubTickAngle(const GaugeGeometry &g, int numberMainTicks, int j)
+{
+    return g.s + j * g.angle / (SubTicksPerMain * numberMainTicks);
+}
+
+std::vector<TickSegment> SubTickSegments(const GaugeGeometry &g, const GaugeSettings &settings)
+{
+    std::vector<TickSegment> ticks;
+    const int n = settings.NumberMainTicks;
+    if (n <= 0)
+        return ticks;
+    ticks.reserve(SubTicksPerMain * n + 1);
+    for (int j = 0; j <= SubTicksPerMain * n; ++j) {
+        const double t = SubTickAngle(g, n, j);
+        ticks.push_back({PixelAt(g, t, g.R - settings.LengthSubTicks), PixelAt(g, t, g.R)});
+    }
+    return ticks;
+}
+
+std::vector<TickSegment> MainTickSegments(const GaugeGeometry &g, const GaugeSettings &settings)
+{
+    std::vector<TickSegment> ticks;
+    const int n = settings.NumberMainTicks;
+    if (n <= 0)
+        return ticks;
+    ticks.reserve(n + 1);
+    for (int i = 0; i <= n; ++i) {
+        const double t = MainTickAngle(g, n, i);
+        ticks.push_back({PixelAt(g, t, g.R - settings.LengthMainTicks), PixelAt(g, t, g.R)});
+    }
+    return ticks;
+}
+
+std::vector<NumberAnchor> NumberAnchors(const GaugeGeometry &g, const GaugeSettings &settings)
+{
+    std::vector<NumberAnchor> anchors;
+    const int n = settings.NumberMainTicks;
+    if (n <= 0)
+        return anchors;
+    anchors.reserve(n + 1);
+    const double r = g.R - settings.LengthMainTicks - 5;
+    for (int i = 0; i <= n; ++i) {
+        const double t = MainTickAngle(g, n, i);
+        NumberAnchor a;
+        a.text = QString::number(i * settings.Scale / n);
+        a.top = RoundHalfEven(PointAt(g, t, r).y());
+        // Each further mark sits one pixel further in, keeping wide numbers off the ticks.
+        a.centreX = PointAt(g, t, r - i).x();
+        anchors.push_back(a);
+    }
+    return anchors;
+}
+
+QPoint NumberTopLeft(const NumberAnchor &anchor, int textWidth)
+{
+    return {RoundHalfEven(anchor.centreX - textWidth / 2.0), anchor.top};
+}
+
+QPoint CaptionTopLeft(const GaugeGeometry &g, int textWidth)
+{
+    return {RoundHalfEven(g.px - textWidth / 2.0), RoundHalfEven(g.py - g.R / 2.0)};
+}
+
+} // namespace display
