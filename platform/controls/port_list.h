@@ -21,11 +21,11 @@ public:
     // Describes the device behind port n (1-based) for the tooltips.
     void SetDeviceDescriber(std::function<QString(int port)> describe);
 
+    // Opening the list first refreshes its tooltips.
+    void showPopup() override;
+
 signals:
     void Change();
-
-protected:
-    void showPopup() override;
 
 private:
     void refreshTooltips();
