@@ -1,0 +1,103 @@
+#include "port_names.h"
+
+#include <QDir>
+#include <QSerialPortInfo>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <tuple>
+
+namespace platform
+{
+
+namespace
+{
+
+const QString UsbAcmPrefix = QStringLiteral("/dev/ttyACM");
+const QString UsbSerialPrefix = QStringLiteral("/dev/ttyUSB");
+
+// Sort key: group (ACM, USB, other), the name without its trailing digits, then that number,
+// so that ttyUSB10 follows ttyUSB9.
+struct PortKey {
+    int group;
+    QString stem;
+    qulonglong number;
+    bool hasNumber;
+    QString path;
+
+    explicit PortKey(const QString &p) : group(2), number(0), hasNumber(false), path(p)
+    {
+        if (p.startsWith(UsbAcmPrefix))
+            group = 0;
+        else if (p.startsWith(UsbSerialPrefix))
+            group = 1;
+        qsizetype digits = p.size();
+        while (digits > 0 && p.at(digits - 1).isDigit())
+            --digits;
+        stem = p.left(digits);
+        const QString tail = p.mid(digits);
+        number = tail.left(18).toULongLong(&hasNumber);
+    }
+
+    bool operator<(const PortKey &o) const
+    {
+        return std::tie(group, stem, hasNumber, number, path) <
+               std::tie(o.group, o.stem, o.hasNumber, o.number, o.path);
+    }
+};
+
+} // namespace
+
+QString PortDevice(int portNum, const QString &meterPortsEnv, const QStringList &present)
+{
+    if (portNum < 1)
+        return {};
+    const QStringList ports =
+        meterPortsEnv.isEmpty() ? present : meterPortsEnv.split(QLatin1Char(':'));
+    return portNum <= ports.size() ? ports.at(portNum - 1) : QString();
+}
+
+QStringList OrderSerialPorts(const QStringList &devices)
+{
+    std::vector<PortKey> keys;
+    for (const QString &d : devices) {
+        if (!d.isEmpty())
+            keys.emplace_back(d);
+    }
+    std::sort(keys.begin(), keys.end());
+    QStringList ordered;
+    for (const PortKey &k : keys) {
+        if (ordered.isEmpty() || ordered.back() != k.path)
+            ordered.append(k.path);
+    }
+    return ordered;
+}
+
+QStringList PresentSerialPorts()
+{
+    QStringList found;
+    const QDir dev(QStringLiteral("/dev"));
+    const QStringList usb = dev.entryList({QStringLiteral("ttyACM*"), QStringLiteral("ttyUSB*")},
+                                          QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString &name : usb)
+        found.append(dev.absoluteFilePath(name));
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        found.append(info.systemLocation());
+    return OrderSerialPorts(found);
+}
+
+QString PortDevice(int portNum)
+{
+    if (portNum < 1)
+        return {};
+#ifdef Q_OS_WIN
+    return QStringLiteral("\\\\.\\COM%1").arg(portNum);
+#else
+    const QString env = qEnvironmentVariable("METER_PORTS");
+    if (!env.isEmpty())
+        return PortDevice(portNum, env, {});
+    return PortDevice(portNum, {}, PresentSerialPorts());
+#endif
+}
+
+} // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Which device the port number n ("COMn") stands for. On Linux:
+// 1. METER_PORTS set (and not empty): a colon-separated list of device paths, its n-th entry is
+//    port n; no entry or an empty one means no device.
+// 2. Otherwise port n is the n-th serial port present, USB ports first (/dev/ttyACM*, then
+//    /dev/ttyUSB*, each in numeric order), then the others.
+// On Windows port n is \\.\COMn. Port numbers below 1 name no device.
+namespace platform
+{
+
+// Pure resolution: meterPortsEnv is the variable's value (null or empty when unset), present
+// every serial device path present, already in port order. Empty when no device.
+QString PortDevice(int portNum, const QString &meterPortsEnv, const QStringList &present);
+
+// Serial device paths in port order: ttyACM, then ttyUSB (numeric order), then the rest
+// (natural order); duplicates dropped. Pure.
+QStringList OrderSerialPorts(const QStringList &devices);
+
+// The serial device paths present now, in port order.
+QStringList PresentSerialPorts();
+
+// PortDevice from the environment and the devices present now.
+QString PortDevice(int portNum);
+
+} // namespace platform

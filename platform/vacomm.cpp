@@ -1,0 +1,247 @@
+#include "vacomm.h"
+
+#include "application.h"
+#include "port_names.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#endif
+
+namespace platform
+{
+
+QString PurgeErrorMessage(int code, const QString &description)
+{
+    QString text = description;
+    while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char('.')))
+        text.chop(1);
+    return QStringLiteral("Error clearing buffers (%1), %2").arg(code).arg(text);
+}
+
+TVaComm::TVaComm(QObject *parent) : QObject(parent)
+{
+    connect(&port_, &QSerialPort::readyRead, this, &TVaComm::onReadyRead);
+    connect(&port_, &QSerialPort::errorOccurred, this, &TVaComm::onError);
+}
+
+TVaComm::~TVaComm()
+{
+    Close();
+}
+
+void TVaComm::SetSettings(const VaCommSettings &settings)
+{
+    if (port_.isOpen())
+        throw EVaCommError(
+            QStringLiteral("%1: settings cannot change while the port is open").arg(DeviceName()));
+    settings_ = settings;
+}
+
+void TVaComm::SetPortNum(int n)
+{
+    if (port_.isOpen())
+        throw EVaCommError(
+            QStringLiteral("%1: the port number cannot change while the port is open")
+                .arg(DeviceName()));
+    settings_.PortNum = n;
+}
+
+QString TVaComm::DeviceName() const
+{
+    return QString(settings_.DeviceName).replace(QLatin1String("%d"), QString::number(PortNum()));
+}
+
+QString TVaComm::DevicePath() const
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("\\\\.\\") + DeviceName();
+#else
+    return PortDevice(PortNum());
+#endif
+}
+
+void TVaComm::applySettings()
+{
+    port_.setBaudRate(settings_.Baudrate);
+    port_.setDataBits(settings_.Databits);
+    port_.setParity(settings_.Parity);
+    port_.setStopBits(settings_.Stopbits);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    // The bound is kept by onReadyRead: a full Qt buffer would stop read notifications, and
+    // then neither new bytes nor a vanished device would ever be noticed again.
+    port_.setReadBufferSize(0);
+}
+
+void TVaComm::Open()
+{
+    if (port_.isOpen())
+        throw EVaCommError(QStringLiteral("%1: the port is already open").arg(DeviceName()));
+    const QString path = DevicePath();
+    if (path.isEmpty())
+        throw EVaCommError(QStringLiteral("%1: no device for this port").arg(DeviceName()));
+    QString device = path;
+#ifndef Q_OS_WIN
+    // The lock that keeps other programs out is named after the device: a link to it would get
+    // a lock of its own, so open the device the link points to.
+    device = QFileInfo(path).canonicalFilePath();
+    if (device.isEmpty())
+        throw EVaCommError(
+            QStringLiteral("%1 (%2): %3")
+                .arg(DeviceName(), path, QString::fromLocal8Bit(std::strerror(ENOENT))));
+#endif
+    port_.setPortName(device);
+    applySettings();
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const QString reason = port_.errorString();
+        port_.clearError();
+        throw EVaCommError(QStringLiteral("%1 (%2): %3").arg(DeviceName(), path, reason));
+    }
+    // A pseudo-terminal has no modem lines: refusing to drop them there is not a failure.
+    for (const bool ok : {port_.setDataTerminalReady(false), port_.setRequestToSend(false)}) {
+        if (!ok && port_.error() != QSerialPort::UnsupportedOperationError) {
+            const QString reason = port_.errorString();
+            port_.close();
+            port_.clearError();
+            throw EVaCommError(QStringLiteral("%1 (%2): %3").arg(DeviceName(), path, reason));
+        }
+    }
+    // Bytes that reached a pseudo-terminal while nobody had it open would otherwise greet the
+    // new connection; a real port starts with an empty queue too.
+    port_.clear(QSerialPort::Input);
+    port_.clearError();
+    bytesCame_ = false;
+    lossPending_ = false;
+}
+
+void TVaComm::Close()
+{
+    if (!port_.isOpen())
+        return;
+    port_.clear(QSerialPort::Output); // unsent output is dropped, not drained
+    port_.close();
+    port_.clearError();
+    bytesCame_ = false;
+    lossPending_ = false; // a loss noticed just before is moot now
+    std::this_thread::sleep_for(CloseDelay);
+}
+
+void TVaComm::purge(bool output)
+{
+    if (!port_.isOpen())
+        return;
+#ifdef Q_OS_UNIX
+    if (::tcflush(port_.handle(), output ? TCIOFLUSH : TCIFLUSH) != 0) {
+        const int code = errno;
+        throw EVaCommError(PurgeErrorMessage(code, QString::fromLocal8Bit(std::strerror(code))));
+    }
+#endif
+    if (!port_.clear(output ? QSerialPort::AllDirections : QSerialPort::Input)) {
+        const QSerialPort::SerialPortError code = port_.error();
+        const QString reason = port_.errorString();
+        port_.clearError();
+        throw EVaCommError(PurgeErrorMessage(int(code), reason));
+    }
+    bytesCame_ = false;
+}
+
+void TVaComm::PurgeRead()
+{
+    purge(false);
+}
+
+void TVaComm::PurgeReadWrite()
+{
+    purge(true);
+}
+
+bool TVaComm::WriteChar(std::uint8_t byte)
+{
+    if (!port_.isOpen() || lossPending_)
+        return false;
+    if (port_.bytesToWrite() >= settings_.WriteSize)
+        return false;
+    const char c = static_cast<char>(byte);
+    if (port_.write(&c, 1) != 1)
+        return false;
+    // write() only fills Qt's buffer; hand the byte to the device now, since the board times
+    // the bytes (the channel byte must leave before the pause, not with the request after it).
+    return port_.flush() || port_.bytesToWrite() > 0;
+}
+
+std::string TVaComm::ReadText()
+{
+    if (!port_.isOpen())
+        return {};
+    const QByteArray data = port_.readAll();
+    return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
+void TVaComm::onReadyRead()
+{
+    // A flood nobody reads: the oldest bytes give way so memory stays bounded.
+    const qint64 excess = port_.bytesAvailable() - settings_.ReadSize;
+    if (excess > 0)
+        port_.skip(excess);
+    bytesCame_ = true;
+    postDelivery();
+}
+
+void TVaComm::postDelivery()
+{
+    if (inHandler_ || deliveryPosted_)
+        return;
+    deliveryPosted_ = true;
+    // Queued so that the handler never runs inside Qt's read notification, where a nested
+    // event loop would suppress the readyRead that tells us bytes came meanwhile.
+    QMetaObject::invokeMethod(this, &TVaComm::deliverArrival, Qt::QueuedConnection);
+}
+
+void TVaComm::deliverArrival()
+{
+    deliveryPosted_ = false;
+    if (inHandler_ || !bytesCame_ || !port_.isOpen() || lossPending_)
+        return;
+    bytesCame_ = false;
+    const qint64 pending = port_.bytesAvailable();
+    if (pending <= 0 || !OnRxChar)
+        return;
+    inHandler_ = true;
+    Application::Guard([&] { OnRxChar(static_cast<int>(pending)); });
+    inHandler_ = false;
+    if (bytesCame_)
+        postDelivery();
+}
+
+void TVaComm::onError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    if (!port_.isOpen() || lossPending_)
+        return;
+    lossPending_ = true;
+    lossReason_ = port_.errorString();
+    // Closing inside Qt's own notification would pull the buffers from under it; the queued
+    // call runs on the very next pass of the event loop.
+    QMetaObject::invokeMethod(this, &TVaComm::handleLoss, Qt::QueuedConnection);
+}
+
+void TVaComm::handleLoss()
+{
+    if (!lossPending_)
+        return;
+    port_.close();
+    port_.clearError();
+    lossPending_ = false;
+    bytesCame_ = false;
+    if (OnDeviceLost)
+        Application::Guard([&] { OnDeviceLost(lossReason_); });
+}
+
+} // namespace platform

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "serial_line.h"
+#include "vacomm_error.h"
+#include "vacomm_settings.h"
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform
+{
+
+// The serial component the forms use: one port, opened exclusively with fixed line settings,
+// bytes queued and flushed at once, arrivals handed to the UI thread one at a time.
+//
+// Arrivals are never re-entrant: while OnRxChar runs (a modal box inside it included) further
+// bytes only mark that an arrival is due; when the handler returns, one arrival is delivered if
+// bytes came meanwhile. Bytes a handler leaves unread raise no new arrival until more bytes come.
+//
+// A device that goes away (adapter unplugged, far end of a pseudo-terminal closed) is closed at
+// once and reported once through OnDeviceLost; Qt would otherwise keep polling the dead device.
+class TVaComm : public QObject, public core::SerialLine
+{
+    Q_OBJECT
+  public:
+    // The pause after closing the device, so that a quick reconnect finds the board settled.
+    static constexpr std::chrono::milliseconds CloseDelay{300};
+
+    explicit TVaComm(QObject *parent = nullptr);
+    ~TVaComm() override;
+
+    void SetSettings(const VaCommSettings &settings);
+    const VaCommSettings &Settings() const { return settings_; }
+
+    int PortNum() const { return settings_.PortNum; }
+    // Throws EVaCommError while the port is open, and then changes nothing.
+    void SetPortNum(int n);
+
+    bool Active() const { return port_.isOpen(); }
+    // "COM<n>": the device name pattern with %d replaced by the port number.
+    QString DeviceName() const;
+    // The device the port number stands for right now; empty when there is none.
+    QString DevicePath() const;
+
+    // Throws EVaCommError with the system's reason; a failed Open leaves the port closed.
+    void Open();
+    // Stops arrivals, drops unsent output, closes the device, then waits CloseDelay. Never throws;
+    // does nothing on a closed port.
+    void Close();
+    // Discard received bytes (and, for PurgeReadWrite, unsent ones too). Nothing on a closed
+    // port; EVaCommError "Error clearing buffers (%d), %s" when the device refuses.
+    void PurgeRead();
+    void PurgeReadWrite();
+
+    // Queues the byte and hands it to the device at once; never blocks. False on a closed or
+    // lost port, or when WriteSize bytes are already waiting.
+    bool WriteChar(std::uint8_t byte) override;
+    // Every pending received byte, in arrival order, NULs included; empty on a closed port.
+    std::string ReadText() override;
+
+    // Received bytes are pending: Count of them. UI thread; exceptions go to the error display.
+    std::function<void(int Count)> OnRxChar;
+    // The device went away while open: called once per loss, after the device was closed, with
+    // the system's reason (e.g. "Input/output error"). Exceptions go to the error display.
+    std::function<void(const QString &reason)> OnDeviceLost;
+
+  private:
+    void applySettings();
+    void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+    void postDelivery();
+    void deliverArrival();
+    void handleLoss();
+    void purge(bool output);
+
+    VaCommSettings settings_;
+    QSerialPort port_;
+    bool inHandler_ = false; // OnRxChar is running (maybe inside a nested event loop)
+    bool bytesCame_ = false; // bytes arrived since the last arrival was delivered
+    bool deliveryPosted_ = false;
+    bool lossPending_ = false; // a loss was seen and its handling is queued
+    QString lossReason_;
+};
+
+} // namespace platform
