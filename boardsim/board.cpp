@@ -1,0 +1,70 @@
+#include "board.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace boardsim
+{
+
+namespace
+{
+
+std::uint16_t clampReading(double r)
+{
+    return static_cast<std::uint16_t>(std::clamp(std::lround(r), 0L, long{Board::MaxReading}));
+}
+
+double sine(double t, double period, double phase)
+{
+    return std::sin(2 * std::numbers::pi * t / period + phase);
+}
+
+double triangle(double t, double period)
+{
+    const double x = std::fmod(t / period, 1.0);
+    return x < 0.5 ? 4 * x - 1 : 3 - 4 * x; // -1..1
+}
+
+} // namespace
+
+std::uint16_t VoltsToReading(double volts)
+{
+    return clampReading(volts * 1024.0 / 55.0);
+}
+
+std::uint16_t Board::ReadingAt(int input, double t) const
+{
+    if (fixed_.at(input))
+        return *fixed_.at(input);
+    if (frozen_)
+        t = 0;
+    // Slow and different per input, so that every needle moves in its own way.
+    switch (input) {
+    case 0:
+        return clampReading(512 + 400 * sine(t, 10.0, 0));
+    case 1:
+        return clampReading(500 + 400 * triangle(t, 8.0));
+    case 2:
+        return clampReading(300 + 250 * sine(t, 6.0, 1.0));
+    default:
+        return clampReading(1023 * std::fmod(t / 16.0, 1.0));
+    }
+}
+
+std::optional<std::uint8_t> Board::Receive(std::uint8_t byte, double t)
+{
+    if (byte < InputCount) {
+        selected_ = byte;
+        return std::nullopt;
+    }
+    if (byte == RequestByte) {
+        held_ = ReadingAt(selected_, t);
+        return static_cast<std::uint8_t>(held_ & 0xFF);
+    }
+    if (byte == NextByte)
+        return static_cast<std::uint8_t>(held_ >> 8);
+    return std::nullopt;
+}
+
+} // namespace boardsim
