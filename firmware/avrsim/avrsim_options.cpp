@@ -1,0 +1,145 @@
+#include "avrsim_options.h"
+
+#include <charconv>
+#include <limits>
+
+namespace avrsim
+{
+
+namespace
+{
+
+std::string_view Trim(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Whole text as a decimal number within [0, limit]; std::from_chars ignores the locale.
+std::optional<std::uint32_t> ParseNumber(std::string_view text, std::uint32_t limit)
+{
+    text = Trim(text);
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > limit)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<InputVoltage> ParseInputVoltage(std::string_view text)
+{
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return std::nullopt;
+    const auto input = ParseNumber(text.substr(0, equals), InputCount - 1);
+    const auto millivolts = ParseNumber(text.substr(equals + 1), 65535);
+    if (!input || !millivolts)
+        return std::nullopt;
+    return InputVoltage{static_cast<int>(*input), *millivolts};
+}
+
+ParsedOptions ParseOptions(const std::vector<std::string> &arguments, std::string defaultElf)
+{
+    ParsedOptions result;
+    Options &options = result.options;
+    options.elfPath = std::move(defaultElf);
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = arguments[i];
+        std::optional<std::string> inlineValue;
+        if (const auto equals = name.find('='); name.starts_with("--") && equals != name.npos) {
+            inlineValue = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (name == "--verbose" || name == "-v") {
+            ++options.verbosity;
+            continue;
+        }
+        const bool takesValue = name == "--elf" || name == "--mv" || name == "--link" ||
+                                name == "--mcu" || name == "--frequency" || name == "--vcc";
+        if (!takesValue) {
+            result.error = "unknown argument: " + arguments[i];
+            return result;
+        }
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            result.error = name + " needs a value";
+            return result;
+        }
+
+        if (name == "--elf") {
+            options.elfPath = value;
+        } else if (name == "--link") {
+            options.linkPath = value;
+        } else if (name == "--mcu") {
+            options.mcu = value;
+        } else if (name == "--mv") {
+            const auto setting = ParseInputVoltage(value);
+            if (!setting) {
+                result.error = "--mv wants INPUT=MILLIVOLTS (input 0..7, 0..65535 mV): " + value;
+                return result;
+            }
+            options.inputs.push_back(*setting);
+        } else if (name == "--frequency") {
+            const auto hz = ParseNumber(value, std::numeric_limits<std::uint32_t>::max());
+            if (!hz || *hz < 1000) {
+                result.error = "--frequency wants a clock in Hz: " + value;
+                return result;
+            }
+            options.frequency = *hz;
+        } else if (name == "--vcc") {
+            const auto millivolts = ParseNumber(value, 6000);
+            if (!millivolts || *millivolts < 1000) {
+                result.error = "--vcc wants the supply in mV (1000..6000): " + value;
+                return result;
+            }
+            options.supplyMillivolts = *millivolts;
+        }
+    }
+    if (!options.help && options.elfPath.empty())
+        result.error = "no firmware: give --elf FILE";
+    return result;
+}
+
+std::string UsageText(std::string_view program, std::string_view defaultElf)
+{
+    std::string text;
+    text += "Usage: ";
+    text += program;
+    text += R"( [OPTIONS]
+Runs the board's firmware on a simulated AVR in real time, its serial port (UART0) bridged to a
+new pseudo-terminal at the line's byte timing (9600 bit/s: one byte per 1.042 ms).
+Prints the pseudo-terminal's path as the first line on stdout, then runs until SIGINT/SIGTERM.
+
+  --elf FILE          firmware to run (default: )";
+    text += defaultElf.empty() ? std::string_view("none") : defaultElf;
+    text += R"()
+  --mv N=MV           voltage of converter input N (0..7) in millivolts (repeatable; default 0)
+  --link PATH         also make PATH a symbolic link to the pseudo-terminal (removed on exit)
+  --mcu NAME          simulated chip (default atmega328p)
+  --frequency HZ      its clock (default 16000000)
+  --vcc MV            supply and converter reference in millivolts (default 5000)
+  -v, --verbose       simulator messages on stderr (twice: more)
+  -h, --help          this text
+
+While running, each line "N=MV" on stdin sets input N to MV millivolts.
+The simulated converter reads MV * 1023 / VCC (a real chip gives MV * 1024 / VCC).
+)";
+    return text;
+}
+
+} // namespace avrsim

@@ -1,0 +1,88 @@
+// avrsim: the board's firmware on a simulated ATmega328P, its serial port on a pseudo-terminal.
+#include "avrsim_options.h"
+#include "path_link.h"
+#include "pseudo_terminal.h"
+#include "real_time_bridge.h"
+#include "simulated_chip.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#ifndef AVRSIM_DEFAULT_ELF
+#define AVRSIM_DEFAULT_ELF ""
+#endif
+
+namespace
+{
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int)
+{
+    stopRequested = 1;
+}
+
+void InstallSignalHandlers()
+{
+    struct sigaction action {
+    };
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no restart: a signal ends the wait in poll() at once
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace avrsim;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const ParsedOptions parsed = ParseOptions(arguments, AVRSIM_DEFAULT_ELF);
+    if (parsed.options.help) {
+        std::fputs(UsageText("avrsim", AVRSIM_DEFAULT_ELF).c_str(), stdout);
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "avrsim: %s (see --help)\n", parsed.error.c_str());
+        return 2;
+    }
+    const Options &options = parsed.options;
+
+    InstallSignalHandlers();
+    try {
+        SimulatedChip::SetLogVerbosity(options.verbosity);
+        SimulatedChip chip(SimulatedChip::Settings{options.elfPath, options.mcu, options.frequency,
+                                                   options.supplyMillivolts});
+        for (int input = 0; input < InputCount; ++input)
+            chip.SetInputMillivolts(input, 0);
+        for (const InputVoltage &setting : options.inputs)
+            chip.SetInputMillivolts(setting.input, setting.millivolts);
+
+        PseudoTerminal terminal;
+        std::unique_ptr<PathLink> link;
+        if (!options.linkPath.empty())
+            link = std::make_unique<PathLink>(options.linkPath, terminal.Path());
+        // The path is the first thing on stdout: scripts and tests read it from there.
+        std::printf("%s\n", terminal.Path().c_str());
+        std::fflush(stdout);
+
+        RealTimeBridge bridge(chip, terminal.MasterFd(), STDIN_FILENO);
+        if (!bridge.Run(stopRequested)) {
+            std::fprintf(stderr, "avrsim: the firmware %s\n", chip.StateText().c_str());
+            return 1;
+        }
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "avrsim: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
