@@ -182,10 +182,16 @@ void RealTimeBridge::ReadControl()
     }
     for (ssize_t i = 0; i < got; ++i) {
         if (buffer[i] == '\n') {
-            HandleControlLine(controlText);
+            if (controlTooLong)
+                std::fprintf(stderr, "avrsim: ignored overlong control line\n");
+            else
+                HandleControlLine(controlText);
             controlText.clear();
+            controlTooLong = false;
         } else if (controlText.size() < MaxControlLine) {
             controlText += buffer[i];
+        } else {
+            controlTooLong = true;
         }
     }
 }

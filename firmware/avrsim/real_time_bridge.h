@@ -69,6 +69,7 @@ class RealTimeBridge
     std::deque<std::pair<Clock::time_point, std::uint8_t>> toLine;
     Clock::time_point lineFreeAt{};
     std::string controlText;
+    bool controlTooLong = false;
 };
 
 } // namespace avrsim

@@ -1,0 +1,158 @@
+#include "avrsim_process.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace firmware_test
+{
+
+namespace
+{
+
+constexpr std::chrono::seconds StartTimeout{20};
+constexpr unsigned ReferenceMillivolts = 5000;
+
+// Reads up to the first newline, waiting at most `timeout` in all.
+std::string ReadFirstLine(int fd, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string line;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            throw std::runtime_error("avrsim printed no terminal path in time");
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, int(left.count())) <= 0)
+            continue;
+        char c = 0;
+        const ssize_t got = read(fd, &c, 1);
+        if (got <= 0)
+            throw std::runtime_error("avrsim ended before printing its terminal path");
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+}
+
+} // namespace
+
+std::string AvrsimProcess::HarnessPath()
+{
+    return AVRSIM_PATH;
+}
+std::string AvrsimProcess::FirmwarePath()
+{
+    return FIRMWARE_ELF;
+}
+
+AvrsimProcess::AvrsimProcess(const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> all{HarnessPath(), "--elf", FirmwarePath()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int toChild[2];
+    int fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    pid = fork();
+    if (pid < 0)
+        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    if (pid == 0) {
+        dup2(toChild[0], STDIN_FILENO);
+        dup2(fromChild[1], STDOUT_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    controlFd = toChild[1];
+    outputFd = fromChild[0];
+    try {
+        terminalPath = ReadFirstLine(outputFd, StartTimeout);
+    } catch (...) {
+        Stop(SIGKILL);
+        close(controlFd);
+        close(outputFd);
+        throw;
+    }
+}
+
+AvrsimProcess::~AvrsimProcess()
+{
+    if (pid > 0)
+        Stop(SIGTERM);
+    if (controlFd >= 0)
+        close(controlFd);
+    if (outputFd >= 0)
+        close(outputFd);
+}
+
+void AvrsimProcess::SetInputMillivolts(int input, unsigned millivolts)
+{
+    WriteControl(std::to_string(input) + "=" + std::to_string(millivolts) + "\n");
+}
+
+void AvrsimProcess::WriteControl(const std::string &text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(controlFd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw std::runtime_error("cannot write to avrsim's control input");
+        done += std::size_t(n);
+    }
+}
+
+void AvrsimProcess::CloseControl()
+{
+    if (controlFd >= 0)
+        close(controlFd);
+    controlFd = -1;
+}
+
+int AvrsimProcess::Stop(int signal, std::chrono::milliseconds timeout)
+{
+    if (pid <= 0)
+        return -1;
+    kill(pid, signal);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            pid = -1;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid = -1;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return 128 + WTERMSIG(status);
+}
+
+unsigned SimulatedReading(unsigned millivolts)
+{
+    return std::min(1023u, millivolts * 1023u / ReferenceMillivolts);
+}
+
+} // namespace firmware_test
