@@ -17,7 +17,8 @@ constexpr int RangeBandWidth = 4;
 QPen LinePen(const QColor &color, int width = 1)
 {
     QPen pen(color, width);
-    pen.setCapStyle(Qt::FlatCap);
+    // Square caps: a tick covers both its end pixels.
+    pen.setCapStyle(Qt::SquareCap);
     return pen;
 }
 
@@ -30,12 +31,10 @@ void PaintFrame(QPainter &p, QSize size, const GaugeSettings &settings, const QP
     const QColor bottomRight = sunk ? palette.color(QPalette::Light) : settings.MarginColor;
     for (int i = 0; i < FrameWidth; ++i) {
         const int l = i, t = i, r = w - 1 - i, b = h - 1 - i;
-        p.setPen(LinePen(topLeft));
-        p.drawLine(l, t, r - 1, t);
-        p.drawLine(l, t, l, b - 1);
-        p.setPen(LinePen(bottomRight));
-        p.drawLine(r, t, r, b);
-        p.drawLine(l, b, r, b);
+        p.fillRect(l, t, r - l, 1, topLeft);
+        p.fillRect(l, t, 1, b - t, topLeft);
+        p.fillRect(r, t, 1, b - t + 1, bottomRight);
+        p.fillRect(l, b, r - l + 1, 1, bottomRight);
     }
 }
 

@@ -1,0 +1,305 @@
+#include "dial_painter.h"
+#include "gauge_fixture.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <cmath>
+
+namespace display::testing
+{
+namespace
+{
+
+class PaintCounter : public QObject
+{
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Bounding box of the pixels of `color` inside `area`.
+QRect BoxOf(const QImage &image, const QRect &area, const QColor &color)
+{
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.rect().contains(x, y) && image.pixel(x, y) == color.rgb())
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+struct NeedleRow {
+    const char *name;
+    bool quadmeter;
+    float volts;
+    QPoint end; // where the line heads, possibly outside the widget
+};
+
+TEST_F(GaugeTest, NeedleDrawnFromPivotToRim)
+{
+    const NeedleRow rows[] = {
+        {"unimeter 0 V on the first mark", false, 0.0f, {10, 95}},
+        {"unimeter 6 V straight up", false, 6.0f, {192, 19}},
+        {"unimeter 12 V on the last mark", false, 12.0f, {375, 95}},
+        {"unimeter 13 V past the arc, cut at the edge", false, 13.0f, {397, 120}},
+        {"unimeter 48 V a full turn", false, 48.0f, {10, 95}},
+        {"quadmeter 13 V cut at the right edge", true, 13.0f, {299, 129}},
+        {"quadmeter 24 V straight down", true, 24.0f, {148, 344}},
+    };
+    for (const NeedleRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        Show(row.quadmeter ? QuadmeterSettings("A0") : UnimeterSettings(),
+             row.quadmeter ? QSize(297, 209) : QSize(385, 297));
+        const GaugeGeometry g = ComputeGeometry(gauge->size(), gauge->Settings());
+        ASSERT_EQ(NeedleEnd(g, row.volts), row.end);
+        gauge->SetPosition(-1.0f); // away from every row, so the next value is new
+        gauge->SetPosition(row.volts);
+        EXPECT_EQ(gauge->Position(), row.volts);
+        const QImage image = Grab();
+        const QPoint pivot = NeedleStart(g);
+        EXPECT_GE(ShareAlong(image, pivot, row.end, Red), 0.99);
+        EXPECT_EQ(image.pixelColor(pivot), Red); // the hub
+        // Not drawn towards the middle of the scale unless that is where it points.
+        const QPoint up = NeedleEnd(g, 6.0);
+        if (row.volts != 6.0f) {
+            EXPECT_LT(ShareAlong(image, pivot, up, Red), 0.2);
+        }
+    }
+}
+
+TEST_F(GaugeTest, NeedleBeyondTheEdgeIsClipped)
+{
+    Show(UnimeterSettings(), {385, 297});
+    gauge->SetPosition(13.0f);
+    const QImage image = Grab();
+    // The line from (192, 277) to (397, 120) crosses the last column at y = 120 + 12 * 157/205.
+    const double yAtEdge = 120 + (397 - 384) * (277.0 - 120) / (397 - 192);
+    EXPECT_TRUE(ColorNear(image, QPointF(384, yAtEdge), Red));
+    EXPECT_EQ(image.size(), QSize(385, 297));
+}
+
+TEST_F(GaugeTest, UnimeterFrameAndMargin)
+{
+    Show(UnimeterSettings(), {385, 297});
+    const QImage image = Grab();
+    const QColor shadow = gauge->palette().color(QPalette::Dark);
+    const QColor highlight = gauge->palette().color(QPalette::Light);
+    const struct {
+        const char *name;
+        QPoint at;
+        QColor color;
+    } rows[] = {
+        {"frame top left", {0, 0}, shadow},
+        {"frame inner top", {100, 1}, shadow},
+        {"frame left", {1, 150}, shadow},
+        {"frame bottom right", {384, 296}, highlight},
+        {"frame inner right", {383, 150}, highlight},
+        {"frame bottom", {100, 295}, highlight},
+        {"inside the frame", {2, 150}, Face},
+        {"margin top left", {10, 10}, Black},
+        {"margin right", {374, 150}, Black},
+        {"margin bottom", {100, 286}, Black},
+        {"outside the margin", {375, 150}, Face},
+        {"inside the margin", {11, 150}, Face},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(image.pixel(row.at), row.color.rgb());
+    }
+}
+
+TEST_F(GaugeTest, UnimeterTicksLieOnTheirSegments)
+{
+    GaugeSettings s = UnimeterSettings();
+    s.Options = FaceOption::ShowMainTicks | FaceOption::ShowSubTicks;
+    Show(s, {385, 297});
+    gauge->SetPosition(24.0f); // needle pointing down, off the scale
+    const QImage image = Grab();
+    const GaugeGeometry g = ComputeGeometry(gauge->size(), s);
+    const auto sub = SubTickSegments(g, s);
+    const auto main = MainTickSegments(g, s);
+    for (std::size_t i = 0; i < main.size(); ++i) {
+        SCOPED_TRACE("main " + std::to_string(i));
+        EXPECT_EQ(ShareAlong(image, main[i].inner, main[i].outer, Black), 1.0);
+        EXPECT_EQ(image.pixelColor(main[i].inner), Black);
+    }
+    for (std::size_t j = 0; j < sub.size(); ++j) {
+        SCOPED_TRACE("sub " + std::to_string(j));
+        EXPECT_EQ(ShareAlong(image, sub[j].inner, sub[j].outer, Black), 1.0);
+    }
+    // The scale stops at the rim: nothing just outside the arc at the top.
+    EXPECT_EQ(BoxOf(image, QRect(150, 11, 90, 7), Black), QRect());
+}
+
+TEST_F(GaugeTest, UnimeterNumbersAndCaptionWhereTheyBelong)
+{
+    GaugeSettings s = UnimeterSettings();
+    s.Options = FaceOption::ShowValues | FaceOption::ShowCaption;
+    s.CaptionColor = QColor(0, 0, 128);
+    Show(s, {385, 297});
+    const QImage image = Grab();
+    const GaugeGeometry g = ComputeGeometry(gauge->size(), s);
+    const QFontMetrics fm(DialFont(s));
+    for (const NumberAnchor &a : NumberAnchors(g, s)) {
+        SCOPED_TRACE(a.text.toStdString());
+        const QRect expected(NumberTopLeft(a, fm.horizontalAdvance(a.text)),
+                             QSize(fm.horizontalAdvance(a.text), fm.height()));
+        const QRect ink = BoxOf(image, expected.adjusted(-8, -8, 8, 8), Black);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_TRUE(expected.contains(ink))
+            << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+        // Centred on its anchor, give or take the font's side bearings.
+        EXPECT_NEAR(ink.center().x() + 0.5, a.centreX, 2.0);
+    }
+    const QRect caption(CaptionTopLeft(g, fm.horizontalAdvance(s.Caption)),
+                        QSize(fm.horizontalAdvance(s.Caption), fm.height()));
+    EXPECT_EQ(caption.top(), 277 - 129);
+    const QRect ink = BoxOf(image, caption.adjusted(-8, -8, 8, 8), s.CaptionColor);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(caption.contains(ink));
+    EXPECT_NEAR(ink.center().x() + 0.5, 192.5, 2.0);
+}
+
+TEST_F(GaugeTest, ProgramSettingsDrawNoRangeBandsOrDots)
+{
+    GaugeSettings s = QuadmeterSettings("A1");
+    s.CircleColor = QColor(0, 0, 255);
+    Show(s, {297, 209});
+    gauge->SetPosition(24.0f); // needle straight down, away from the scale
+    const QImage image = Grab();
+    for (const QColor &c : {s.MinColor, s.MidColor, s.CircleColor})
+        EXPECT_EQ(BoxOf(image, image.rect(), c), QRect()) << c.name().toStdString();
+    // Red (MaxColor) is the needle and hub only: nothing above the pivot's row.
+    EXPECT_EQ(BoxOf(image, QRect(0, 0, 297, 184 - 8), s.MaxColor), QRect());
+
+    s.Options |=
+        FaceOption::ShowIndicatorMin | FaceOption::ShowIndicatorMid | FaceOption::ShowCircles;
+    gauge->SetSettings(s);
+    const QImage withBands = Grab();
+    for (const QColor &c : {s.MinColor, s.MidColor, s.CircleColor})
+        EXPECT_NE(BoxOf(withBands, withBands.rect(), c), QRect()) << c.name().toStdString();
+}
+
+TEST_F(GaugeTest, NewValueRepaintsBeforeReturningSameValueDrawsNothing)
+{
+    Show(UnimeterSettings(), {385, 297});
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    gauge->installEventFilter(&counter);
+    const int draws = gauge->NeedleDraws();
+
+    gauge->SetPosition(5.0f);
+    EXPECT_EQ(counter.paints, 1); // no event loop ran: the paint was synchronous
+    EXPECT_EQ(gauge->NeedleDraws(), draws + 1);
+
+    gauge->SetPosition(5.0f);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(gauge->NeedleDraws(), draws + 1);
+
+    gauge->SetPosition(5.5f);
+    EXPECT_EQ(counter.paints, 2);
+    EXPECT_EQ(gauge->NeedleDraws(), draws + 2);
+    gauge->removeEventFilter(&counter);
+}
+
+TEST_F(GaugeTest, DialRebuiltOnlyBySettingsSizeOrPalette)
+{
+    Show(UnimeterSettings(), {385, 297});
+    for (float v : {1.0f, 2.0f, 3.0f, 3.0f, 12.5f})
+        gauge->SetPosition(v);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gauge->DialRebuilds(), 1);
+
+    gauge->SetSettings(UnimeterSettings()); // equal settings
+    gauge->SetPosition(4.0f);
+    EXPECT_EQ(gauge->DialRebuilds(), 1);
+
+    GaugeSettings other = UnimeterSettings();
+    other.Caption = QStringLiteral("Amperios");
+    gauge->SetSettings(other);
+    gauge->SetPosition(4.5f);
+    EXPECT_EQ(gauge->DialRebuilds(), 2);
+
+    other.Font.setPixelSize(14);
+    gauge->SetSettings(other);
+    gauge->SetPosition(5.0f);
+    EXPECT_EQ(gauge->DialRebuilds(), 3);
+
+    gauge->setFixedSize(297, 225);
+    QCoreApplication::processEvents();
+    gauge->SetPosition(5.5f);
+    EXPECT_EQ(gauge->DialRebuilds(), 4);
+    EXPECT_EQ(Grab().size(), QSize(297, 225));
+
+    QPalette palette = gauge->palette();
+    palette.setColor(QPalette::Dark, QColor(1, 2, 3));
+    gauge->setPalette(palette);
+    EXPECT_EQ(Grab().pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(gauge->DialRebuilds(), 5);
+}
+
+TEST_F(GaugeTest, RangeEventsFollowTheLimits)
+{
+    Show(UnimeterSettings(), {385, 297}); // IndMinimum 1, IndMaximum 4
+    int overMax = 0, overMin = 0;
+    gauge->OnOverMax = [&] { ++overMax; };
+    gauge->OnOverMin = [&] { ++overMin; };
+    const struct {
+        const char *name;
+        float volts;
+        int overMax, overMin; // running totals
+    } rows[] = {
+        {"inside the range", 2.0f, 0, 0},  {"on the maximum", 4.0f, 0, 0},
+        {"above the maximum", 4.5f, 1, 0}, {"same value again", 4.5f, 1, 0},
+        {"below the minimum", 0.5f, 1, 1}, {"on the minimum", 1.0f, 1, 1},
+        {"far above", 54.9f, 2, 1},        {"negative", -3.0f, 2, 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        gauge->SetPosition(row.volts);
+        EXPECT_EQ(overMax, row.overMax);
+        EXPECT_EQ(overMin, row.overMin);
+    }
+}
+
+TEST_F(GaugeTest, ValuesWithoutADirectionShowTheHubOnly)
+{
+    Show(UnimeterSettings(), {385, 297});
+    gauge->SetPosition(std::nanf(""));
+    const int draws = gauge->NeedleDraws();
+    gauge->SetPosition(std::nanf(""));
+    EXPECT_EQ(gauge->NeedleDraws(), draws);
+    const QImage image = Grab();
+    EXPECT_EQ(image.pixelColor(192, 277), Red);
+    EXPECT_EQ(BoxOf(image, QRect(0, 0, 385, 277 - 9), Red), QRect());
+
+    for (float v : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::max()}) {
+        gauge->SetPosition(v);
+        EXPECT_EQ(Grab().pixelColor(192, 277), Red);
+    }
+}
+
+TEST_F(GaugeTest, TinyAndEmptySizesDrawWithoutFault)
+{
+    for (QSize size : {QSize(1, 1), QSize(15, 15), QSize(30, 400)}) {
+        Show(UnimeterSettings(), size);
+        gauge->SetPosition(7.0f);
+        EXPECT_EQ(Grab().size(), size);
+    }
+    TA3nalogGauge hidden;
+    hidden.resize(0, 0);
+    hidden.SetPosition(3.0f);
+    EXPECT_TRUE(hidden.FrameImage().isNull());
+}
+
+} // namespace
+} // namespace display::testing

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "analog_gauge.h"
+#include "gauge_geometry.h"
+
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace display::testing
+{
+
+inline const QColor Face{255, 255, 225};
+inline const QColor Red{255, 0, 0};
+inline const QColor Black{0, 0, 0};
+
+// The settings unimeter gives its gauge, with a fixed face colour.
+inline GaugeSettings UnimeterSettings()
+{
+    GaugeSettings s;
+    s.Angle = 90;
+    s.FaceColor = Face;
+    s.Caption = QStringLiteral("Voltios");
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    font.setBold(true);
+    s.Font = font;
+    return s;
+}
+
+inline GaugeSettings QuadmeterSettings(const QString &caption)
+{
+    GaugeSettings s = UnimeterSettings();
+    s.Angle = 120;
+    s.FaceColor = QColor(240, 240, 240);
+    s.CaptionColor = QColor(0, 0, 128);
+    s.MarginColor = QColor(0, 128, 128);
+    s.Caption = caption;
+    return s;
+}
+
+// A shown, exposed gauge of the given size.
+class GaugeTest : public ::testing::Test
+{
+  protected:
+    void Show(const GaugeSettings &settings, QSize size)
+    {
+        gauge = std::make_unique<TA3nalogGauge>();
+        gauge->SetSettings(settings);
+        gauge->setFixedSize(size);
+        gauge->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(gauge.get(), 10000));
+    }
+
+    // The widget's pixels at its own scale (device pixels when the screen is scaled).
+    QImage Grab() { return gauge->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    std::unique_ptr<TA3nalogGauge> gauge;
+};
+
+// Whether a pixel of `color` lies within one pixel of `p` (a 1-pixel line rounds to its
+// nearest pixels, which a sampled point can miss by one).
+inline bool ColorNear(const QImage &image, QPointF p, const QColor &color, int reach = 1)
+{
+    const QPoint c = p.toPoint();
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const QPoint q = c + QPoint(dx, dy);
+            if (image.rect().contains(q) && image.pixel(q) == color.rgb())
+                return true;
+        }
+    return false;
+}
+
+// Fraction of sampled points along a segment (ends excluded) that have `color` nearby.
+inline double ShareAlong(const QImage &image, QPointF a, QPointF b, const QColor &color,
+                         double scale = 1)
+{
+    constexpr int samples = 40;
+    int hits = 0, inside = 0;
+    for (int i = 1; i < samples; ++i) {
+        const QPointF p = (a + (b - a) * (double(i) / samples)) * scale;
+        if (!image.rect().contains(p.toPoint()))
+            continue;
+        ++inside;
+        if (ColorNear(image, p, color, int(scale)))
+            ++hits;
+    }
+    return inside == 0 ? 0.0 : double(hits) / inside;
+}
+
+} // namespace display::testing
