@@ -66,7 +66,8 @@ ParsedOptions ParseOptions(const std::vector<std::string> &arguments, std::strin
             continue;
         }
         const bool takesValue = name == "--elf" || name == "--mv" || name == "--link" ||
-                                name == "--mcu" || name == "--frequency" || name == "--vcc";
+                                name == "--log" || name == "--mcu" || name == "--frequency" ||
+                                name == "--vcc";
         if (!takesValue) {
             result.error = "unknown argument: " + arguments[i];
             return result;
@@ -85,6 +86,8 @@ ParsedOptions ParseOptions(const std::vector<std::string> &arguments, std::strin
             options.elfPath = value;
         } else if (name == "--link") {
             options.linkPath = value;
+        } else if (name == "--log") {
+            options.logPath = value;
         } else if (name == "--mcu") {
             options.mcu = value;
         } else if (name == "--mv") {
@@ -130,6 +133,7 @@ Prints the pseudo-terminal's path as the first line on stdout, then runs until S
     text += R"()
   --mv N=MV           voltage of converter input N (0..7) in millivolts (repeatable; default 0)
   --link PATH         also make PATH a symbolic link to the pseudo-terminal (removed on exit)
+  --log FILE          write each byte of the line to FILE: "<ms> rx|tx <hex>", rx = to the board
   --mcu NAME          simulated chip (default atmega328p)
   --frequency HZ      its clock (default 16000000)
   --vcc MV            supply and converter reference in millivolts (default 5000)

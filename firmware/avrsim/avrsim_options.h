@@ -24,6 +24,7 @@ struct Options {
     std::uint32_t supplyMillivolts = 5000; // VCC, AVCC and AREF
     std::vector<InputVoltage> inputs;
     std::string linkPath;
+    std::string logPath;
     int verbosity = 0;
     bool help = false;
 };

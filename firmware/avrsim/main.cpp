@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -75,7 +76,13 @@ int main(int argc, char **argv)
         std::printf("%s\n", terminal.Path().c_str());
         std::fflush(stdout);
 
-        RealTimeBridge bridge(chip, terminal.MasterFd(), STDIN_FILENO);
+        std::unique_ptr<std::FILE, int (*)(std::FILE *)> log(nullptr, std::fclose);
+        if (!options.logPath.empty()) {
+            log.reset(std::fopen(options.logPath.c_str(), "w"));
+            if (!log)
+                throw std::runtime_error("cannot write the log " + options.logPath);
+        }
+        RealTimeBridge bridge(chip, terminal.MasterFd(), STDIN_FILENO, log.get());
         if (!bridge.Run(stopRequested)) {
             std::fprintf(stderr, "avrsim: the firmware %s\n", chip.StateText().c_str());
             return 1;

@@ -29,8 +29,8 @@ timespec ToTimespec(std::chrono::nanoseconds duration)
 
 } // namespace
 
-RealTimeBridge::RealTimeBridge(SimulatedChip &chip_, int lineFd_, int controlFd_)
-    : chip(chip_), lineFd(lineFd_), controlFd(controlFd_)
+RealTimeBridge::RealTimeBridge(SimulatedChip &chip_, int lineFd_, int controlFd_, std::FILE *log_)
+    : chip(chip_), lineFd(lineFd_), controlFd(controlFd_), log(log_)
 {
     chip.onSleep = [this](std::uint64_t cycles) { OnSleep(cycles); };
     chip.onTransmit = [this](std::uint8_t byte, std::uint64_t cycle) { OnTransmit(byte, cycle); };
@@ -115,6 +115,7 @@ void RealTimeBridge::OnTransmit(std::uint8_t byte, std::uint64_t cycle)
     // later, or later still behind the bytes before it.
     const auto due = std::max(WallOf(cycle), lineFreeAt) + LineByteTime;
     lineFreeAt = due;
+    Log("tx", byte, due);
     if (toLine.size() < MaxPendingOutput)
         toLine.emplace_back(due, byte);
 }
@@ -132,6 +133,7 @@ void RealTimeBridge::ReleaseDueReplies(Clock::time_point now)
 void RealTimeBridge::FeedReceiver()
 {
     while (!toChip.empty() && chip.CanReceive()) {
+        Log("rx", toChip.front(), Clock::now());
         chip.Receive(toChip.front());
         toChip.pop_front();
     }
@@ -206,6 +208,15 @@ void RealTimeBridge::HandleControlLine(const std::string &text)
     }
     std::fprintf(stderr, "avrsim: ignored control line (want INPUT=MILLIVOLTS): %s\n",
                  text.c_str());
+}
+
+void RealTimeBridge::Log(const char *direction, std::uint8_t byte, Clock::time_point at)
+{
+    if (!log)
+        return;
+    const double ms = std::chrono::duration<double, std::milli>(at - started).count();
+    std::fprintf(log, "%.3f %s %02X\n", ms, direction, byte);
+    std::fflush(log);
 }
 
 } // namespace avrsim

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <utility>
@@ -37,7 +38,8 @@ class RealTimeBridge
     static constexpr std::size_t MaxPendingInput = 4096;
     static constexpr std::size_t MaxPendingOutput = 4096;
 
-    RealTimeBridge(SimulatedChip &chip, int lineFd, int controlFd);
+    // `log`, when given, gets one line per byte on the line: "<ms> rx|tx <hex>".
+    RealTimeBridge(SimulatedChip &chip, int lineFd, int controlFd, std::FILE *log = nullptr);
 
     // Until `stop` is set (true) or the firmware stops (false).
     bool Run(const volatile std::sig_atomic_t &stop);
@@ -57,11 +59,14 @@ class RealTimeBridge
     void ReadLine();
     void ReadControl();
     void HandleControlLine(const std::string &text);
+    void Log(const char *direction, std::uint8_t byte, Clock::time_point at);
     bool Stopping() const { return stop && *stop; }
 
     SimulatedChip &chip;
     int lineFd = -1;
     int controlFd = -1;
+    std::FILE *log = nullptr;
+    Clock::time_point started = Clock::now();
     const volatile std::sig_atomic_t *stop = nullptr;
 
     Clock::time_point origin{}; // wall time of cycle 0

@@ -167,4 +167,27 @@ TEST_F(AvrsimProgram, SkipsBadControlLinesAndOutlivesTheirEnd)
     EXPECT_EQ(harness.Stop(SIGTERM), 0);
 }
 
+TEST_F(AvrsimProgram, LogsEveryByteOfTheLineInOrder)
+{
+    const std::filesystem::path log = linkPath.string() + ".log";
+    {
+        firmware_test::AvrsimProcess harness({"--log", log.string(), "--mv", "1=5000"});
+        firmware_test::TerminalClient client(harness.TerminalPath());
+        client.Send({0x01, 0xFE, 0x42, 0xFF});
+        ASSERT_EQ(client.Receive(2, 10s), (std::vector<std::uint8_t>{0xFF, 0x03}));
+        EXPECT_EQ(harness.Stop(SIGTERM), 0);
+    }
+    std::ifstream in(log);
+    std::vector<std::string> received;
+    std::vector<std::string> sent;
+    double ms = 0;
+    std::string direction;
+    std::string byte;
+    while (in >> ms >> direction >> byte)
+        (direction == "rx" ? received : sent).push_back(byte);
+    EXPECT_EQ(received, (std::vector<std::string>{"01", "FE", "42", "FF"}));
+    EXPECT_EQ(sent, (std::vector<std::string>{"FF", "03"}));
+    std::filesystem::remove(log);
+}
+
 } // namespace
