@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+namespace quadmeter
+{
+
+enum class LabelStyle { Raised, Lowered };
+
+// A one-line label drawn three times, shadow and highlight offset by a pixel either way, so the
+// text looks raised from or pressed into the window. Its background is transparent: the window
+// beneath shows through. The text takes the font and the palette's WindowText colour.
+class TVrLabel : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    explicit TVrLabel(QWidget *parent = nullptr);
+
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString &caption);
+
+    LabelStyle Style() const { return style_; }
+    void SetStyle(LabelStyle style);
+
+    // Kept for completeness; never drawn, because the background is transparent.
+    QColor Color() const { return color_; }
+    void SetColor(const QColor &color);
+
+    QColor ColorHighlight() const { return highlight_; }
+    void SetColorHighlight(const QColor &color);
+    QColor ColorShadow() const { return shadow_; }
+    void SetColorShadow(const QColor &color);
+
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+
+  private:
+    QString caption_;
+    LabelStyle style_ = LabelStyle::Raised;
+    QColor color_{192, 192, 192};
+    QColor highlight_{255, 255, 255};
+    QColor shadow_{128, 128, 128};
+};
+
+} // namespace quadmeter
