@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -198,6 +199,13 @@ void Simulator::readCommands()
 
 void Simulator::Run(volatile const int &stop)
 {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask_);
+    sigdelset(&waitMask_, SIGINT);
+    sigdelset(&waitMask_, SIGTERM);
     while (!stop && !quit_) {
         Clock::time_point now = Clock::now();
         if (now >= nextUnsolicited_) {
@@ -212,7 +220,11 @@ void Simulator::Run(volatile const int &stop)
         if (outputBlocked_)
             fds[0].events |= POLLOUT;
         const nfds_t count = stdinOpen_ ? 2 : 1;
-        const int ready = ::poll(fds, count, timeoutMs(Clock::now()));
+        // The stop signals are blocked except inside ppoll(): one that comes just before it
+        // still ends the wait, instead of being noticed only at the next byte.
+        const int wait = timeoutMs(Clock::now());
+        const timespec timeout{wait / 1000, (wait % 1000) * 1'000'000L};
+        const int ready = ::ppoll(fds, count, wait < 0 ? nullptr : &timeout, &waitMask_);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;

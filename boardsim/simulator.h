@@ -4,6 +4,7 @@
 #include "options.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -54,6 +55,7 @@ class Simulator
     bool quit_ = false;
     bool outputBlocked_ = false;
     std::string stdinLine_;
+    sigset_t waitMask_{}; // the signal mask while waiting: stop signals let through
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastSent_ = Clock::time_point::min();
     Clock::time_point nextUnsolicited_ = Clock::time_point::max();

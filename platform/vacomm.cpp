@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QScopedValueRollback>
 
 #include <cerrno>
 #include <cstring>
@@ -168,11 +169,18 @@ bool TVaComm::WriteChar(std::uint8_t byte)
     if (port_.bytesToWrite() >= settings_.WriteSize)
         return false;
     const char c = static_cast<char>(byte);
+    // A full device queue makes Qt report a ResourceError here, which is no loss: the byte
+    // waits in Qt's queue. A device that is really gone shows on the read side.
+    const QScopedValueRollback writing(inWrite_, true);
     if (port_.write(&c, 1) != 1)
         return false;
     // write() only fills Qt's buffer; hand the byte to the device now, since the board times
     // the bytes (the channel byte must leave before the pause, not with the request after it).
-    return port_.flush() || port_.bytesToWrite() > 0;
+    if (!port_.flush() && port_.bytesToWrite() == 0)
+        return false;
+    if (port_.error() != QSerialPort::NoError)
+        port_.clearError();
+    return true;
 }
 
 std::string TVaComm::ReadText()
@@ -223,7 +231,7 @@ void TVaComm::onError(QSerialPort::SerialPortError error)
 {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
         return;
-    if (!port_.isOpen() || lossPending_)
+    if (inWrite_ || !port_.isOpen() || lossPending_)
         return;
     lossPending_ = true;
     lossReason_ = port_.errorString();

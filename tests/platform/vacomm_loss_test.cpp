@@ -1,0 +1,106 @@
+#include "board_fixture.h"
+#include "event_wait.h"
+#include "process_cpu.h"
+#include "test_printers.h"
+
+#include <chrono>
+#include <vector>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using platform::EVaCommError;
+
+using VaCommLoss = BoardFixture;
+
+// The board vanishes (its terminal closes, as when a USB cable is pulled): the component closes
+// the device at once, reports the loss exactly once, and does not spin on the dead device.
+TEST_F(VaCommLoss, VanishedDeviceIsClosedAndReportedOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard({"--reading", "0=0x2A7"}));
+    comm_.Open();
+    std::vector<QString> losses;
+    bool activeWhenReported = true;
+    comm_.OnDeviceLost = [&](const QString &reason) {
+        losses.push_back(reason);
+        activeWhenReported = comm_.Active();
+    };
+    std::string text;
+    comm_.OnRxChar = [&](int) { text += comm_.ReadText(); };
+    ASSERT_TRUE(comm_.WriteChar(0xFE));
+    ASSERT_TRUE(WaitUntil([&] { return !text.empty(); }));
+
+    board_->Kill();
+    ASSERT_TRUE(WaitUntil([&] { return !losses.empty(); }));
+    EXPECT_FALSE(activeWhenReported);
+    EXPECT_FALSE(comm_.Active());
+    EXPECT_FALSE(losses.front().isEmpty());
+
+    const auto cpuBefore = ProcessCpuTime();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    RunEventLoopFor(1s);
+    const auto cpu = ProcessCpuTime() - cpuBefore;
+    const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - wallBefore);
+    RecordProperty("cpu_us_after_loss", int(cpu.count()));
+    EXPECT_LT(cpu.count(), wall.count() * 3 / 10) << "busy on a dead device";
+
+    EXPECT_EQ(losses.size(), 1u);
+    EXPECT_FALSE(comm_.WriteChar(0xFE));
+    EXPECT_EQ(comm_.ReadText(), "");
+    EXPECT_NO_THROW(comm_.PurgeRead());
+    EXPECT_NO_THROW(comm_.Close());
+    EXPECT_NO_THROW(comm_.SetPortNum(1));
+}
+
+// Plugging the board back in and connecting again works.
+TEST_F(VaCommLoss, ReconnectsAfterTheBoardComesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    comm_.Open();
+    int losses = 0;
+    comm_.OnDeviceLost = [&](const QString &) { ++losses; };
+    board_->Kill();
+    ASSERT_TRUE(WaitUntil([&] { return losses == 1; }));
+
+    ASSERT_NO_FATAL_FAILURE(StartBoard({"--reading", "0=0x155"}));
+    comm_.Open();
+    std::string text;
+    comm_.OnRxChar = [&](int) { text += comm_.ReadText(); };
+    ASSERT_TRUE(comm_.WriteChar(0xFE));
+    ASSERT_TRUE(WaitUntil([&] { return !text.empty(); }));
+    EXPECT_EQ(text, "\x55");
+    EXPECT_EQ(losses, 1);
+}
+
+// A port the user closed is not reported lost when the board goes afterwards.
+TEST_F(VaCommLoss, ClosedPortIsNotReportedLost)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    comm_.Open();
+    int losses = 0;
+    comm_.OnDeviceLost = [&](const QString &) { ++losses; };
+    comm_.Close();
+    board_->Kill();
+    RunEventLoopFor(300ms);
+    EXPECT_EQ(losses, 0);
+}
+
+// The loss handler may show a modal box (a nested event loop): still one report only.
+TEST_F(VaCommLoss, LossHandlerWithNestedLoopReportsOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    comm_.Open();
+    int losses = 0;
+    comm_.OnDeviceLost = [&](const QString &) {
+        ++losses;
+        RunEventLoopFor(300ms);
+    };
+    board_->Kill();
+    ASSERT_TRUE(WaitUntil([&] { return losses >= 1; }));
+    RunEventLoopFor(300ms);
+    EXPECT_EQ(losses, 1);
+}
+
+} // namespace
