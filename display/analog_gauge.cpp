@@ -51,9 +51,14 @@ void TA3nalogGauge::SetPosition(float value)
         OnOverMax();
     if (value < settings_.IndMinimum && OnOverMin)
         OnOverMin();
+    const float drawn = drawnPosition_;
+    if (frameValid_ && FrameMatchesWidget()) {
+        // Synchronous on purpose: the reading is on screen when the call returns.
+        repaint(MoveNeedle(drawn));
+        return;
+    }
     frameValid_ = false;
     EnsureFrame();
-    // Synchronous on purpose: the reading is on screen when the call returns.
     repaint();
 }
 
@@ -96,10 +101,15 @@ void TA3nalogGauge::InvalidateDial()
     frameValid_ = false;
 }
 
-void TA3nalogGauge::EnsureFrame()
+bool TA3nalogGauge::FrameMatchesWidget() const
 {
     const qreal dpr = devicePixelRatioF();
-    if (dialValid_ && (dial_.size() != size() * dpr || dial_.devicePixelRatio() != dpr))
+    return dial_.size() == size() * dpr && dial_.devicePixelRatio() == dpr;
+}
+
+void TA3nalogGauge::EnsureFrame()
+{
+    if (dialValid_ && !FrameMatchesWidget())
         dialValid_ = false;
     if (!dialValid_) {
         RebuildDial();
@@ -124,11 +134,31 @@ void TA3nalogGauge::ComposeFrame()
 {
     frame_ = dial_;
     frameValid_ = true;
+    drawnPosition_ = position_;
     ++needleDraws_;
     if (frame_.isNull())
         return;
     QPainter painter(&frame_);
     PaintNeedle(painter, size(), settings_, position_);
+}
+
+QRect TA3nalogGauge::MoveNeedle(float from)
+{
+    drawnPosition_ = position_;
+    ++needleDraws_;
+    if (frame_.isNull())
+        return {};
+    QRect dirty;
+    QPainter painter(&frame_);
+    const qreal dpr = frame_.devicePixelRatio();
+    for (const QRect &box : NeedleBoxes(size(), settings_, from)) {
+        painter.drawPixmap(box, dial_, QRectF(box.topLeft() * dpr, box.size() * dpr));
+        dirty |= box;
+    }
+    PaintNeedle(painter, size(), settings_, position_);
+    for (const QRect &box : NeedleBoxes(size(), settings_, position_))
+        dirty |= box;
+    return dirty;
 }
 
 } // namespace display

@@ -13,8 +13,8 @@ namespace display
 //
 // Gauges are fed very often from an external device, so the dial (face, frame, margin, caption,
 // ticks and numbers) is drawn once into a kept pixmap and rebuilt only when the settings, the
-// size or the screen's pixel ratio change. A new position costs one copy of that pixmap, one
-// needle line, one hub disc and one synchronous repaint.
+// size or the screen's pixel ratio change. A new position restores from it only the pixels the old
+// needle covered, draws one needle line and one hub disc, and repaints just those pixels at once.
 class TA3nalogGauge : public QWidget
 {
     Q_OBJECT
@@ -49,12 +49,15 @@ class TA3nalogGauge : public QWidget
 
   private:
     void InvalidateDial();
+    bool FrameMatchesWidget() const;
     void EnsureFrame();
     void RebuildDial();
     void ComposeFrame();
+    QRect MoveNeedle(float from);
 
     GaugeSettings settings_;
     float position_ = 0.0f;
+    float drawnPosition_ = 0.0f; // the needle frame_ shows
     QPixmap dial_;
     QPixmap frame_;
     bool dialValid_ = false;

@@ -1,6 +1,7 @@
 #include "dial_painter.h"
 
 #include <QFontMetrics>
+#include <QLineF>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,8 @@ namespace
 {
 
 constexpr int FrameWidth = 2;
+constexpr double NeedlePiece = 16; // length of the needle covered by one box of its region
+constexpr int MaxNeedlePieces = 64;
 constexpr int RangeBandWidth = 4;
 
 QPen LinePen(const QColor &color, int width = 1)
@@ -146,6 +149,43 @@ void PaintNeedle(QPainter &p, QSize size, const GaugeSettings &s, float value)
         p.setBrush(s.CenterColor);
         p.drawEllipse(pivot, s.CenterRadius, s.CenterRadius);
     }
+}
+
+} // namespace display
+
+namespace display
+{
+
+std::vector<QRect> NeedleBoxes(QSize size, const GaugeSettings &s, float value)
+{
+    const GaugeGeometry g = ComputeGeometry(size, s);
+    const QPoint pivot = NeedleStart(g);
+    // Half the pen, plus a pixel for rounding and caps.
+    const int pad = std::max(1, s.ArrowWidth) / 2 + 2;
+    const QRect widget(QPoint(0, 0), size);
+    std::vector<QRect> boxes;
+    const auto add = [&](const QRect &box) {
+        const QRect inside = box & widget;
+        if (!inside.isEmpty())
+            boxes.push_back(inside);
+    };
+    if (s.Options.testFlag(FaceOption::ShowCenter)) {
+        const int r = std::max(0, s.CenterRadius) + pad;
+        add(QRect(pivot.x() - r, pivot.y() - r, 2 * r + 1, 2 * r + 1));
+    }
+    if (std::isfinite(value)) {
+        const QPointF a = pivot;
+        const QPointF b = NeedleEnd(g, value);
+        const double length = QLineF(a, b).length();
+        const int pieces = std::clamp(int(length / NeedlePiece) + 1, 1, MaxNeedlePieces);
+        for (int i = 0; i < pieces; ++i) {
+            const QPointF p0 = a + (b - a) * (double(i) / pieces);
+            const QPointF p1 = a + (b - a) * (double(i + 1) / pieces);
+            const QRect box = QRectF(p0, p1).normalized().toAlignedRect();
+            add(box.adjusted(-pad, -pad, pad, pad));
+        }
+    }
+    return boxes;
 }
 
 } // namespace display

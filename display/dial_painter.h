@@ -4,6 +4,8 @@
 #include "gauge_settings.h"
 
 #include <QPalette>
+#include <QRect>
+#include <vector>
 
 class QPainter;
 
@@ -17,6 +19,10 @@ void PaintDial(QPainter &painter, QSize size, const GaugeSettings &settings,
 
 // Draws the moving part over a dial: the needle at `value` and the hub over its root.
 void PaintNeedle(QPainter &painter, QSize size, const GaugeSettings &settings, float value);
+
+// Boxes holding every pixel PaintNeedle can touch for `value`: a few along the needle plus the
+// hub, far less than the widget, so moving the needle restores only these from the dial.
+std::vector<QRect> NeedleBoxes(QSize size, const GaugeSettings &settings, float value);
 
 // The font the dial's texts use: the settings' font, unsmoothed unless anti-aliasing is asked for.
 QFont DialFont(const GaugeSettings &settings);

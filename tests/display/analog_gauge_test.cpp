@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QPainter>
 #include <cmath>
 
 namespace display::testing
@@ -244,6 +245,73 @@ TEST_F(GaugeTest, DialRebuiltOnlyBySettingsSizeOrPalette)
     gauge->setPalette(palette);
     EXPECT_EQ(Grab().pixel(0, 0), qRgb(1, 2, 3));
     EXPECT_EQ(gauge->DialRebuilds(), 5);
+}
+
+GaugeSettings WideNeedle()
+{
+    GaugeSettings s = QuadmeterSettings("A2");
+    s.ArrowWidth = 5;
+    s.CenterRadius = 14;
+    return s;
+}
+
+// Moving the needle restores only these boxes from the dial, so they must hold every pixel a
+// needle touches.
+TEST(NeedleBoxes, HoldEveryPixelOfTheNeedleAndHub)
+{
+    const struct {
+        const char *name;
+        GaugeSettings settings;
+        QSize size;
+    } rows[] = {
+        {"unimeter", UnimeterSettings(), {385, 297}},
+        {"quadmeter", QuadmeterSettings("A0"), {297, 209}},
+        {"wide needle and hub", WideNeedle(), {305, 225}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (float v = -13.0f; v < 60.0f; v += 0.37f) {
+            QImage drawn(row.size, QImage::Format_ARGB32);
+            drawn.fill(Qt::transparent);
+            QPainter p(&drawn);
+            PaintNeedle(p, row.size, row.settings, v);
+            p.end();
+            QRegion covered;
+            for (const QRect &box : NeedleBoxes(row.size, row.settings, v))
+                covered += box;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (qAlpha(drawn.pixel(x, y)) != 0) {
+                        ASSERT_TRUE(covered.contains(QPoint(x, y))) << v << " at " << x << "," << y;
+                    }
+        }
+    }
+}
+
+TEST_F(GaugeTest, MovedNeedleLooksLikeAFreshlyDrawnOne)
+{
+    const struct {
+        const char *name;
+        GaugeSettings settings;
+        QSize size;
+    } rows[] = {
+        {"unimeter", UnimeterSettings(), {385, 297}},
+        {"quadmeter", QuadmeterSettings("A3"), {297, 225}},
+        {"wide needle and hub", WideNeedle(), {305, 225}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Show(row.settings, row.size);
+        for (float v : {3.0f, 3.1f, 11.9f, 0.0f, 54.9f, 13.0f, std::nanf(""), 24.0f, 6.5f})
+            gauge->SetPosition(v);
+        TA3nalogGauge fresh;
+        fresh.SetSettings(row.settings);
+        fresh.resize(row.size);
+        fresh.SetPosition(6.5f);
+        const QImage expected = fresh.FrameImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(gauge->FrameImage().convertToFormat(QImage::Format_RGB32), expected);
+        EXPECT_EQ(Grab(), expected); // and that is what the screen shows
+    }
 }
 
 TEST_F(GaugeTest, RangeEventsFollowTheLimits)
