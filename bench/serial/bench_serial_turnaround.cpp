@@ -1,0 +1,99 @@
+// How fast the program answers the board: from the board's low byte leaving to the program's
+// 0xFF reaching the board, with the serial component and unimeter's exchange in a Qt event
+// loop over a pseudo-terminal. Prints median and 99th percentile.
+#include "pty_peer.h"
+#include "reading.h"
+#include "single_channel_exchange.h"
+#include "vacomm.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+
+namespace
+{
+
+constexpr int Exchanges = 2000;
+constexpr std::chrono::seconds Deadline{120};
+
+double Microseconds(std::chrono::nanoseconds d)
+{
+    return d.count() / 1000.0;
+}
+
+std::chrono::microseconds CpuTime()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    PtyPeer peer;
+    if (!peer.Ok()) {
+        std::fprintf(stderr, "bench_serial_turnaround: no pseudo-terminal\n");
+        return 1;
+    }
+    qputenv("METER_PORTS", QByteArray::fromStdString(peer.Path()));
+    peer.Start();
+
+    platform::TVaComm comm;
+    comm.SetPortNum(1);
+    try {
+        comm.Open();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_serial_turnaround: %s\n", e.what());
+        return 1;
+    }
+    core::SingleChannelExchange exchange(comm);
+    int completed = 0;
+    bool wrong = false;
+    const float expected = core::ReadingToVolts(0x02, 0xA7);
+    const auto cpuBefore = CpuTime();
+    comm.OnRxChar = [&](int) {
+        const auto volts = exchange.Arrival();
+        if (!volts)
+            return;
+        wrong = wrong || *volts != expected;
+        if (++completed >= Exchanges) {
+            app.quit();
+            return;
+        }
+        // The next poll at once: the figure is the reply path, not the poll interval.
+        QTimer::singleShot(0, [&] { exchange.Tick(); });
+    };
+    QTimer::singleShot(0, [&] { exchange.Tick(); });
+    QTimer::singleShot(Deadline, &app, &QCoreApplication::quit);
+    app.exec();
+    const auto cpu = CpuTime() - cpuBefore;
+    comm.Close();
+    peer.Stop();
+
+    std::vector<std::chrono::nanoseconds> t = peer.Turnarounds();
+    if (t.empty()) {
+        std::fprintf(stderr, "bench_serial_turnaround: no exchange completed\n");
+        return 1;
+    }
+    std::sort(t.begin(), t.end());
+    const auto at = [&](double q) { return t[std::min(t.size() - 1, std::size_t(q * t.size()))]; };
+    std::printf("serial turnaround, board's low byte out -> program's 0xFF in (pty, TVaComm + "
+                "single-channel exchange)\n");
+    std::printf("  exchanges %zu%s\n", t.size(), wrong ? "  (WRONG READINGS SEEN)" : "");
+    std::printf("  median %.1f us   p90 %.1f us   p99 %.1f us   max %.1f us\n",
+                Microseconds(at(0.5)), Microseconds(at(0.9)), Microseconds(at(0.99)),
+                Microseconds(t.back()));
+    std::printf("  targets: median <= 100 us, p99 <= 500 us\n");
+    std::printf("  program CPU per exchange %.1f us (both replies)\n",
+                double(cpu.count()) / std::max(1, completed));
+    return wrong ? 1 : 0;
+}
