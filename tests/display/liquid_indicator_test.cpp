@@ -153,5 +153,30 @@ TEST_F(IndicatorTest, LongTextIsCutToTheCells)
         EXPECT_EQ(LitMask(image, cell), 0x7f);
 }
 
+TEST_F(IndicatorTest, OddSizesAndSettingsDrawWithoutFault)
+{
+    const struct {
+        const char *name;
+        QSize size;
+        int cells;
+    } rows[] = {
+        {"smaller than its bevels", {5, 5}, 3},
+        {"empty", {0, 0}, 3},
+        {"no cells", {193, 97}, 0},
+        {"negative cell count", {193, 97}, -2},
+        {"more cells than pixels", {193, 97}, 500},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        IndicatorSettings s;
+        s.SignNumber = row.cells;
+        lcd->SetSettings(s);
+        lcd->setFixedSize(row.size);
+        lcd->SetIndicatorstring(QStringLiteral("8.8.8"));
+        EXPECT_EQ(lcd->grab().size(), row.size);
+        lcd->SetIndicatorstring(QStringLiteral("0"));
+    }
+}
+
 } // namespace
 } // namespace display
