@@ -13,8 +13,9 @@ namespace display
 //
 // Gauges are fed very often from an external device, so the dial (face, frame, margin, caption,
 // ticks and numbers) is drawn once into a kept pixmap and rebuilt only when the settings, the
-// size or the screen's pixel ratio change. A new position restores from it only the pixels the old
-// needle covered, draws one needle line and one hub disc, and repaints just those pixels at once.
+// size, the palette or the screen's pixel ratio change. A new position restores from it only the
+// pixels the old needle covered, draws one needle line and one hub disc, and repaints the
+// rectangle around old and new needle at once.
 class TA3nalogGauge : public QWidget
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ class TA3nalogGauge : public QWidget
   public:
     explicit TA3nalogGauge(QWidget *parent = nullptr);
 
+    // Different settings invalidate the kept dial; it is redrawn once, at the next paint or
+    // position change.
     void SetSettings(const GaugeSettings &settings);
     const GaugeSettings &Settings() const { return settings_; }
 
