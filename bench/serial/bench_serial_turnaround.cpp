@@ -70,9 +70,9 @@ int main(int argc, char **argv)
             return;
         }
         // The next poll at once: the figure is the reply path, not the poll interval.
-        QTimer::singleShot(0, [&] { exchange.Tick(); });
+        QTimer::singleShot(0, &comm, [&] { exchange.Tick(); });
     };
-    QTimer::singleShot(0, [&] { exchange.Tick(); });
+    QTimer::singleShot(0, &comm, [&] { exchange.Tick(); });
     QTimer::singleShot(Deadline, &app, &QCoreApplication::quit);
     app.exec();
     const auto cpu = CpuTime() - cpuBefore;
