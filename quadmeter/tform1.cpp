@@ -9,9 +9,11 @@
 #include <chrono>
 #include <exception>
 
-namespace quadmeter {
+namespace quadmeter
+{
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 
@@ -143,8 +145,8 @@ void TForm1::createComponents()
     Bevel3->SetShape(platform::TBevel::Shape::Frame);
     Bevel3->SetStyle(platform::TBevel::Style::Raised);
 
-    VrLabel7 = styledLabel(QStringLiteral("Curso de Arduino"), {232, 8, 177, 25}, 19,
-                           LabelStyle::Raised);
+    VrLabel7 =
+        styledLabel(QStringLiteral("Curso de Arduino"), {232, 8, 177, 25}, 19, LabelStyle::Raised);
 
     const auto gauge = [this](const QString &caption, QRect place, const QColor &circle) {
         auto *g = new display::TA3nalogGauge(this);
@@ -207,7 +209,10 @@ void TForm1::SetChannelSleeper(core::FourChannelExchange::Sleeper sleeper)
     exchange_->RxText = kept.RxText;
 }
 
-void TForm1::Timer1Timer() { exchange_->Tick(); }
+void TForm1::Timer1Timer()
+{
+    exchange_->Tick();
+}
 
 void TForm1::PuertoComRxChar(int)
 {

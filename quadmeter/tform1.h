@@ -16,14 +16,15 @@
 #include <cstdint>
 #include <memory>
 
-namespace quadmeter {
+namespace quadmeter
+{
 
 // The four-channel meter's window: inputs A0 to A3 on four needle gauges, one input polled every
 // 50 ms in turn while connected.
 class TForm1 : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
@@ -61,7 +62,7 @@ public:
     // Tests replace the channel pause so they need not wait for it.
     void SetChannelSleeper(core::FourChannelExchange::Sleeper sleeper);
 
-private:
+  private:
     void createComponents();
     void disconnectFromBoard();
     void deviceLost(const QString &reason);

@@ -10,9 +10,11 @@
 
 #include <chrono>
 
-namespace unimeter {
+namespace unimeter
+{
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 
@@ -30,7 +32,10 @@ QFont pixelFont(const QString &family, int pixels, bool bold)
     return font;
 }
 
-QColor desktop(QPalette::ColorRole role) { return QPalette().color(role); }
+QColor desktop(QPalette::ColorRole role)
+{
+    return QPalette().color(role);
+}
 
 display::GaugeSettings gaugeSettings()
 {
@@ -191,7 +196,10 @@ void TForm1::createComponents()
     PuertoCom->OnDeviceLost = [this](const QString &reason) { deviceLost(reason); };
 }
 
-void TForm1::Timer1Timer() { exchange_->Tick(); }
+void TForm1::Timer1Timer()
+{
+    exchange_->Tick();
+}
 
 void TForm1::PuertoComRxChar(int)
 {

@@ -14,14 +14,15 @@
 
 #include <cstdint>
 
-namespace unimeter {
+namespace unimeter
+{
 
 // The one-channel meter's window: a needle gauge and a three-digit indicator that follow one
 // converter input of the board, polled every 100 ms while connected.
 class TForm1 : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
@@ -49,7 +50,7 @@ public:
     void PuertoComRxChar(int Count);
     void Timer1Timer();
 
-private:
+  private:
     void createComponents();
     void disconnectFromBoard();
     void deviceLost(const QString &reason);

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-namespace platform {
+namespace platform
+{
 
 TBevel::TBevel(QWidget *parent) : QWidget(parent)
 {

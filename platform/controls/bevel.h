@@ -2,14 +2,15 @@
 
 #include <QWidget>
 
-namespace platform {
+namespace platform
+{
 
 // A bevel: shaded lines that make part of a window look sunk in or raised. It paints no
 // background, so it frames whatever lies under and inside it.
 class TBevel : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     enum class Shape { Box, Frame };
     enum class Style { Lowered, Raised };
 
@@ -20,10 +21,10 @@ public:
     void SetStyle(Style style);
     Style GetStyle() const { return style_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     Shape shape_ = Shape::Box;
     Style style_ = Style::Lowered;
 };

@@ -3,10 +3,11 @@
 #include <QIcon>
 #include <QPixmap>
 
-namespace platform {
+namespace platform
+{
 
 // The programs' own small pictures, drawn in code so they stay crisp and need no files.
-QIcon ChipIcon();               // window icon: an integrated-circuit chip
-QPixmap ComputerCableGlyph();   // connect button: a computer joined by a cable
+QIcon ChipIcon();             // window icon: an integrated-circuit chip
+QPixmap ComputerCableGlyph(); // connect button: a computer joined by a cable
 
 } // namespace platform

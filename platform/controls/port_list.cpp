@@ -2,7 +2,8 @@
 
 #include <QLineEdit>
 
-namespace platform {
+namespace platform
+{
 
 TPortList::TPortList(QWidget *parent) : QComboBox(parent)
 {

@@ -4,7 +4,8 @@
 
 #include <functional>
 
-namespace platform {
+namespace platform
+{
 
 // The port drop-down: "COM1" to "COM9" with an editable text field. It reports one change
 // notice for a pick and for every edit the user types, and shows, as each item's tooltip, the
@@ -12,7 +13,7 @@ namespace platform {
 class TPortList : public QComboBox
 {
     Q_OBJECT
-public:
+  public:
     explicit TPortList(QWidget *parent = nullptr);
 
     // The picked item, 0 for "COM1"; -1 when the text names no item of the list.
@@ -24,10 +25,10 @@ public:
     // Opening the list first refreshes its tooltips.
     void showPopup() override;
 
-signals:
+  signals:
     void Change();
 
-private:
+  private:
     void refreshTooltips();
 
     std::function<QString(int)> describe_;

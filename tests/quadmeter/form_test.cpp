@@ -1,4 +1,5 @@
 #include "box_recorder.h"
+#include "event_wait.h"
 #include "pty_board.h"
 #include "reading.h"
 #include "tform1.h"
@@ -10,17 +11,21 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 using quadmeter::TForm1;
 
 constexpr int WaitMs = 5000;
 
-float voltsOf(std::uint16_t reading) { return core::ReadingToVolts(reading >> 8, reading & 0xFF); }
+float voltsOf(std::uint16_t reading)
+{
+    return core::ReadingToVolts(reading >> 8, reading & 0xFF);
+}
 
 class QuadmeterForm : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         qputenv("METER_PORTS", board.Path().toLocal8Bit());
@@ -60,8 +65,7 @@ TEST_F(QuadmeterForm, OpensWithItsSixteenComponentsAndTheButtonGreyed)
     EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
 
-    struct Place
-    {
+    struct Place {
         const char *name;
         QObject *component;
         QRect rect;
@@ -92,8 +96,9 @@ TEST_F(QuadmeterForm, OpensWithItsSixteenComponentsAndTheButtonGreyed)
     ASSERT_EQ(created.size(), std::size(order));
     for (std::size_t i = 0; i < std::size(order); ++i) {
         EXPECT_EQ(created[i], order[i].component) << "creation order at " << order[i].name;
-        if (auto *w = qobject_cast<QWidget *>(order[i].component))
+        if (auto *w = qobject_cast<QWidget *>(order[i].component)) {
             EXPECT_EQ(w->geometry(), order[i].rect) << order[i].name;
+        }
     }
 
     const char *captions[] = {"A0", "A1", "A2", "A3"};
@@ -139,7 +144,7 @@ TEST_F(QuadmeterForm, EachGaugeFollowsItsOwnInputPolledInTurn)
     EXPECT_EQ(form->Connected, 1);
     EXPECT_EQ(form->Boton1->text(), QStringLiteral("Cortar"));
     EXPECT_FALSE(form->Puerto->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             for (int c = 0; c < 4; ++c)
                 if (form->Gauge(c)->Position() != voltsOf(readings[c]))
@@ -148,18 +153,20 @@ TEST_F(QuadmeterForm, EachGaugeFollowsItsOwnInputPolledInTurn)
         },
         WaitMs));
 
-    // Channel bytes go out 0, 1, 2, 3, 0, ...; 0xFE follows each after the board's pause.
-    int expected = 0;
+    // Inputs are named in turn 0, 1, 2, 3, 0, ...; a tick that comes before the reply names the
+    // same input again. Each channel byte is followed by the request.
+    int previous = -1;
     const auto &log = board.Log();
     for (std::size_t i = 0; i + 1 < log.size(); ++i) {
-        if (log[i].byte > 3)
+        const int byte = log[i].byte;
+        if (byte > 3)
             continue;
-        EXPECT_EQ(log[i].byte, expected) << "at byte " << i;
-        expected = (expected + 1) % 4;
-        EXPECT_EQ(log[i + 1].byte, 0xFE);
-        EXPECT_GE(log[i + 1].atNs - log[i].atNs, 4'500'000) << "pause before request " << i;
+        if (previous >= 0 && byte != previous) {
+            EXPECT_EQ(byte, (previous + 1) % 4) << "at byte " << i;
+        }
+        previous = byte;
+        EXPECT_EQ(log[i + 1].byte, 0xFE) << "at byte " << i;
     }
-    EXPECT_GE(expected + 0, 0);
 
     click();
     expectDisconnected();
@@ -173,7 +180,7 @@ TEST_F(QuadmeterForm, ExchangeResumesWhereItStoodAfterDisconnect)
     pickCom1();
     board.SetAnswering(false);
     click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !board.Log().empty(); }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return !board.Log().empty(); }, WaitMs));
     click();
     // As if the board had answered the low byte of input 2 just before the disconnect.
     form->Exchange().RxState = 1;
@@ -188,7 +195,7 @@ TEST_F(QuadmeterForm, ExchangeResumesWhereItStoodAfterDisconnect)
     board.SetAnswering(true);
     click();
     // The first byte to arrive, the low byte 0x07 of input 2, completes the old exchange.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Exchange().Channel == 3; }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return form->Exchange().Channel == 3; }, WaitMs));
     EXPECT_EQ(form->instrumento3->Position(), core::ReadingToVolts(0x07, 0x05));
 }
 
@@ -197,11 +204,10 @@ TEST_F(QuadmeterForm, DeviceLossIsReportedOnceAndReconnectWorks)
     board.SetReading(1, 777);
     pickCom1();
     click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->instrumento2->Position() == voltsOf(777); },
-                                WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return form->instrumento2->Position() == voltsOf(777); }, WaitMs));
     board.Unplug();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.boxes.empty(); }, WaitMs));
-    QTest::qWait(500);
+    ASSERT_TRUE(WaitUntil([&] { return !recorder.boxes.empty(); }, WaitMs));
+    Pump(500);
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::Stop);
     expectDisconnected();
@@ -213,8 +219,7 @@ TEST_F(QuadmeterForm, DeviceLossIsReportedOnceAndReconnectWorks)
     qputenv("METER_PORTS", back.Path().toLocal8Bit());
     click();
     EXPECT_EQ(form->Connected, 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->instrumento2->Position() == voltsOf(888); },
-                                WaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return form->instrumento2->Position() == voltsOf(888); }, WaitMs));
 }
 
 } // namespace

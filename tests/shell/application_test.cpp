@@ -5,14 +5,14 @@
 
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 using platform::Application;
 
 TEST(ApplicationShell, ErrorTextGetsAFullStopOnlyAfterCharactersSortingAfterIt)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         const char *message;
         const char *shown;

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using platform::TPortList;
 
@@ -64,8 +65,8 @@ TEST(Bevel, LoweredBoxShadowsTopLeftAndLightsBottomRight)
     auto *bevel = new platform::TBevel(&parent);
     bevel->setGeometry(5, 5, 20, 10);
     const QImage lowered = parent.grab().toImage();
-    EXPECT_EQ(lowered.pixelColor(10, 5), QColor(10, 10, 10));   // top edge
-    EXPECT_EQ(lowered.pixelColor(5, 10), QColor(10, 10, 10));   // left edge
+    EXPECT_EQ(lowered.pixelColor(10, 5), QColor(10, 10, 10));     // top edge
+    EXPECT_EQ(lowered.pixelColor(5, 10), QColor(10, 10, 10));     // left edge
     EXPECT_EQ(lowered.pixelColor(10, 14), QColor(250, 250, 250)); // bottom edge
     EXPECT_EQ(lowered.pixelColor(24, 10), QColor(250, 250, 250)); // right edge
     EXPECT_EQ(lowered.pixelColor(12, 10), QColor(200, 200, 200)) << "inside shows through";

@@ -9,9 +9,8 @@
 // Captures every message box the program would show, instead of blocking on a modal one.
 class BoxRecorder
 {
-public:
-    struct Box
-    {
+  public:
+    struct Box {
         QString text;
         QString caption;
         platform::BoxIcon icon;

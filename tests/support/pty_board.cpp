@@ -24,7 +24,10 @@ PtyBoard::PtyBoard()
     connect(notifier_.get(), &QSocketNotifier::activated, this, &PtyBoard::onReadable);
 }
 
-PtyBoard::~PtyBoard() { Unplug(); }
+PtyBoard::~PtyBoard()
+{
+    Unplug();
+}
 
 void PtyBoard::Send(const std::vector<std::uint8_t> &bytes)
 {

@@ -16,9 +16,8 @@
 class PtyBoard : public QObject
 {
     Q_OBJECT
-public:
-    struct Received
-    {
+  public:
+    struct Received {
         std::uint8_t byte;
         qint64 atNs;
     };
@@ -38,7 +37,7 @@ public:
     const std::vector<Received> &Log() const { return log_; }
     void ClearLog() { log_.clear(); }
 
-private:
+  private:
     void onReadable();
 
     int master_ = -1;

@@ -1,4 +1,5 @@
 #include "box_recorder.h"
+#include "event_wait.h"
 #include "pty_board.h"
 #include "reading.h"
 #include "tform1.h"
@@ -11,7 +12,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 using unimeter::TForm1;
 
@@ -20,7 +22,7 @@ constexpr int WaitMs = 5000;
 // Each test gets a fresh window with COM1 on a board of its own.
 class UnimeterForm : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         qputenv("METER_PORTS", board.Path().toLocal8Bit());
@@ -39,7 +41,7 @@ protected:
     bool showsReading(std::uint16_t reading)
     {
         const float volts = core::ReadingToVolts(reading >> 8, reading & 0xFF);
-        return QTest::qWaitFor(
+        return WaitUntil(
             [&] {
                 return form->instrumento1->Position() == volts &&
                        form->lcd->Indicatorstring() ==
@@ -69,8 +71,7 @@ TEST_F(UnimeterForm, OpensDisconnectedWithItsControlsInPlace)
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
 
-    struct Place
-    {
+    struct Place {
         const char *name;
         QWidget *control;
         QRect rect;
@@ -135,22 +136,27 @@ TEST_F(UnimeterForm, ReadingTextFollowsTheRegionalSeparator)
     core::SetDecimalSeparator(',');
     board.SetReading(0, 512);
     click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->lcd->Indicatorstring() == "27,5"; }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return form->lcd->Indicatorstring() == "27,5"; }, WaitMs));
     click();
     EXPECT_EQ(form->lcd->Indicatorstring(), QStringLiteral("0"));
 }
 
 TEST_F(UnimeterForm, PickingAPortSetsItsNumberAndTypedTextNamesNone)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         std::function<void(TForm1 &)> act;
         int port;
     };
     const Case cases[] = {
-        {"pick COM3", [](TForm1 &f) { f.Puerto->setCurrentIndex(2); emit f.Puerto->activated(2); }, 3},
-        {"type com5", [](TForm1 &f) { QTest::keyClicks(f.Puerto->lineEdit(), "\b\b\b\b\bcom5"); }, 5},
+        {"pick COM3",
+         [](TForm1 &f) {
+             f.Puerto->setCurrentIndex(2);
+             emit f.Puerto->activated(2);
+         },
+         3},
+        {"type com5", [](TForm1 &f) { QTest::keyClicks(f.Puerto->lineEdit(), "\b\b\b\b\bcom5"); },
+         5},
         {"type garbage", [](TForm1 &f) { QTest::keyClicks(f.Puerto->lineEdit(), "x"); }, 0},
     };
     for (const Case &c : cases) {
@@ -161,8 +167,7 @@ TEST_F(UnimeterForm, PickingAPortSetsItsNumberAndTypedTextNamesNone)
 
 TEST_F(UnimeterForm, PortThatCannotBeOpenedIsReportedAndChangesNothing)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         std::function<std::unique_ptr<platform::TVaComm>(TForm1 &)> arrange;
     };
@@ -222,8 +227,8 @@ TEST_F(UnimeterForm, DeviceLossIsReportedOnceAndLeavesTheWindowDisconnected)
     click();
     ASSERT_TRUE(showsReading(300));
     board.Unplug();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.boxes.empty(); }, WaitMs));
-    QTest::qWait(500); // several poll periods: no second report
+    ASSERT_TRUE(WaitUntil([&] { return !recorder.boxes.empty(); }, WaitMs));
+    Pump(500); // several poll periods: no second report
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].caption, platform::Application::Title());
     EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::Stop);

@@ -1,0 +1,198 @@
+// Prints, for each program: time from main() to the window's first painted frame and the peak
+// memory of that run (medians over fresh processes), and the CPU share of one core used while
+// connected to the simulated board at the program's poll rate.
+#include "application.h"
+#include "quadmeter/tform1.h"
+#include "unimeter/tform1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point g_start;
+
+// Reports the first paint of the watched window.
+class FirstPaint : public QObject
+{
+  public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !seen) {
+            seen = true;
+            const double ms =
+                std::chrono::duration<double, std::milli>(Clock::now() - g_start).count();
+            std::printf("%.3f\n", ms);
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    bool seen = false;
+};
+
+std::unique_ptr<QWidget> makeWindow(const std::string &program)
+{
+    if (program == "unimeter")
+        return std::make_unique<unimeter::TForm1>();
+    return std::make_unique<quadmeter::TForm1>();
+}
+
+int childStartup(int argc, char **argv, const std::string &program)
+{
+    QApplication app(argc, argv);
+    platform::Application::SetTitle(QStringLiteral("bench"));
+    auto window = makeWindow(program);
+    FirstPaint probe;
+    window->installEventFilter(&probe);
+    window->show();
+    app.exec();
+    return probe.seen ? 0 : 1;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int childCpu(int argc, char **argv, const std::string &program, int seconds)
+{
+    QApplication app(argc, argv);
+    platform::Application::SetTitle(QStringLiteral("bench"));
+    platform::Application::SetPresenter(
+        [](const QString &text, const QString &, platform::BoxIcon) {
+            std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        });
+    QProcess board;
+    board.start(QStringLiteral(BOARDSIM_PATH), {});
+    if (!board.waitForReadyRead(10000))
+        return 1;
+    qputenv("METER_PORTS", board.readLine().trimmed());
+    auto window = makeWindow(program);
+    window->show();
+    QPushButton *button = nullptr;
+    if (auto *u = dynamic_cast<unimeter::TForm1 *>(window.get())) {
+        button = u->Boton1;
+    } else {
+        auto *q = static_cast<quadmeter::TForm1 *>(window.get());
+        q->Puerto->setCurrentIndex(0);
+        emit q->Puerto->activated(0);
+        button = q->Boton1;
+    }
+    button->click();
+    // Let the first polls settle, then measure.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        app.processEvents(QEventLoop::AllEvents, 50);
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+    app.exec();
+    const double share = (cpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9);
+    std::printf("%.4f\n", share);
+    button->click();
+    board.terminate();
+    board.waitForFinished(3000);
+    return 0;
+}
+
+struct ChildResult {
+    std::string out;
+    long maxRssKb = 0;
+};
+
+ChildResult runChild(const char *self, std::vector<std::string> args)
+{
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFd[1], STDOUT_FILENO);
+        close(pipeFd[0]);
+        std::vector<char *> argv{const_cast<char *>(self)};
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(self, argv.data());
+        _exit(127);
+    }
+    close(pipeFd[1]);
+    ChildResult result;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(pipeFd[0], buffer, sizeof buffer)) > 0)
+        result.out.append(buffer, size_t(n));
+    close(pipeFd[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.maxRssKb = usage.ru_maxrss;
+    return result;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    g_start = Clock::now();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 3 && std::strcmp(argv[1], "--startup") == 0)
+        return childStartup(argc, argv, argv[2]);
+    if (argc >= 4 && std::strcmp(argv[1], "--cpu") == 0)
+        return childCpu(argc, argv, argv[2], std::atoi(argv[3]));
+
+    const int runs = 15;
+    const int seconds = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 20;
+    for (const std::string program : {"unimeter", "quadmeter"}) {
+        std::vector<double> times;
+        std::vector<double> rss;
+        for (int i = 0; i < runs; ++i) {
+            const ChildResult r = runChild(argv[0], {"--startup", program});
+            if (!r.out.empty())
+                times.push_back(std::stod(r.out));
+            rss.push_back(r.maxRssKb / 1024.0);
+        }
+        std::printf("%-9s start-up to first painted frame: median %.1f ms over %zu runs "
+                    "(target < 150 ms); peak memory median %.1f MB (target < 40 MB)\n",
+                    program.c_str(), median(times), times.size(), median(rss));
+        std::fflush(stdout);
+        const ChildResult cpu = runChild(argv[0], {"--cpu", program, std::to_string(seconds)});
+        if (!cpu.out.empty())
+            std::printf("%-9s CPU while connected to the simulated board: %.2f %% of one core "
+                        "over %d s (target < 1 %%)\n",
+                        program.c_str(), 100.0 * std::stod(cpu.out), seconds);
+        else
+            std::printf("%-9s CPU measurement failed\n", program.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
