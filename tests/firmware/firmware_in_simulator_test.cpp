@@ -170,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ByteValueCase{"SmallLowIs0D", 64, 0x000D},
                     ByteValueCase{"LowIsFE", 3744, 0x02FE}, ByteValueCase{"LowIsFF", 2498, 0x01FF},
                     ByteValueCase{"LowIs00", 2503, 0x0200}, ByteValueCase{"Zero", 0, 0x0000},
-                    ByteValueCase{"FullScale", 5000, 0x03FF}),
+                    ByteValueCase{"FullScale", 5000, 0x03FF},
+                    ByteValueCase{"AboveSupplyIsFullScale", 6000, 0x03FF}),
     [](const testing::TestParamInfo<ByteValueCase> &info) { return info.param.name; });
 
 TEST_F(FirmwareInSimulator, AnswersABurstOfRequestsInOrder)
