@@ -39,6 +39,9 @@ int main(int argc, char **argv)
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Started in the background of an interactive shell, reading the terminal would stop us;
+    // ignored, the read fails instead and the board just stops taking commands.
+    std::signal(SIGTTIN, SIG_IGN);
 
     boardsim::Simulator simulator(*options);
     if (!simulator.Start())
