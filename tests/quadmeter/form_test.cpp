@@ -222,4 +222,25 @@ TEST_F(QuadmeterForm, DeviceLossIsReportedOnceAndReconnectWorks)
     EXPECT_TRUE(WaitUntil([&] { return form->instrumento2->Position() == voltsOf(888); }, WaitMs));
 }
 
+TEST_F(QuadmeterForm, RefusedDiscardIsShownOnceAndTheDisconnectStillFinishes)
+{
+    board.SetReading(0, 200);
+    pickCom1();
+    click();
+    ASSERT_TRUE(WaitUntil([&] { return form->instrumento1->Position() == voltsOf(200); }, WaitMs));
+    // The adapter is pulled and the user clicks before anything else is noticed: the device
+    // refuses to discard its queues.
+    board.Unplug();
+    click();
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_TRUE(recorder.boxes[0].text.startsWith(QStringLiteral("Error clearing buffers (")))
+        << recorder.boxes[0].text.toStdString();
+    EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::Stop);
+    expectDisconnected();
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(form->Gauge(c)->Position(), 0.0f);
+    Pump(300);
+    EXPECT_EQ(recorder.boxes.size(), 1u) << "no second report of the same loss";
+}
+
 } // namespace
