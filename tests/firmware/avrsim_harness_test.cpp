@@ -7,11 +7,13 @@
 
 #include <csignal>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -188,6 +190,45 @@ TEST_F(AvrsimProgram, LogsEveryByteOfTheLineInOrder)
     EXPECT_EQ(received, (std::vector<std::string>{"01", "FE", "42", "FF"}));
     EXPECT_EQ(sent, (std::vector<std::string>{"FF", "03"}));
     std::filesystem::remove(log);
+}
+
+long ResidentKilobytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        long value = 0;
+        if (key == "VmRSS:" && status >> value)
+            return value;
+    }
+    return -1;
+}
+
+TEST_F(AvrsimProgram, FloodIsHeldBackInTheTerminalNotHoarded)
+{
+    firmware_test::AvrsimProcess harness({"--mv", "0=5000"});
+    firmware_test::TerminalClient client(harness.TerminalPath());
+    const long before = ResidentKilobytes(harness.Pid());
+    ASSERT_GT(before, 0);
+
+    // Far more than the chip can take in while we write: the harness stops reading once its
+    // queue is full and the terminal then refuses more.
+    const int flags = fcntl(client.Fd(), F_GETFL);
+    fcntl(client.Fd(), F_SETFL, flags | O_NONBLOCK);
+    const std::vector<std::uint8_t> noise(4096, 0x55);
+    std::size_t accepted = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const ssize_t n = write(client.Fd(), noise.data(), noise.size());
+        if (n > 0)
+            accepted += std::size_t(n);
+        else
+            std::this_thread::sleep_for(10ms);
+    }
+    fcntl(client.Fd(), F_SETFL, flags);
+    EXPECT_LT(accepted, 1u << 20);
+    EXPECT_LT(ResidentKilobytes(harness.Pid()) - before, 4096);
+    EXPECT_EQ(harness.Stop(SIGTERM), 0);
 }
 
 } // namespace
