@@ -44,7 +44,9 @@ TEST_F(VaCommLoss, VanishedDeviceIsClosedAndReportedOnce)
     const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - wallBefore);
     RecordProperty("cpu_us_after_loss", int(cpu.count()));
-    EXPECT_LT(cpu.count(), wall.count() * 3 / 10) << "busy on a dead device";
+    // Idle costs well under 1 ms here; a loop on the dead device takes all the CPU it can get,
+    // which on a loaded machine may be only a third of a core, so the bound is a tenth.
+    EXPECT_LT(cpu.count(), wall.count() / 10) << "busy on a dead device";
 
     EXPECT_EQ(losses.size(), 1u);
     EXPECT_FALSE(comm_.WriteChar(0xFE));
