@@ -244,7 +244,7 @@ TEST(Boardsim, IdleBoardUsesNoCpu)
     const auto before = ProcessCpuTime(pid);
     std::this_thread::sleep_for(1s);
     const auto used = ProcessCpuTime(pid) - before;
-    EXPECT_LT(used, 300ms);
+    EXPECT_LT(used, 100ms); // a spin gets at least a third of a core even under load
 }
 
 } // namespace
