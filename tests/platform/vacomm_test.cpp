@@ -1,6 +1,7 @@
 #include "application.h"
 #include "board_fixture.h"
 #include "event_wait.h"
+#include "raw_port.h"
 #include "test_printers.h"
 
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -139,6 +141,24 @@ TEST_F(VaComm, PortIsExclusiveUntilClosed)
     other.SetPortNum(1);
     EXPECT_NO_THROW(other.Open());
     EXPECT_TRUE(other.Active());
+}
+
+// Bytes that reached the terminal before the port was opened (here: a reply nobody read) are
+// not handed to the new connection, as a real port starts with an empty queue.
+TEST_F(VaComm, OpenStartsWithAnEmptyInputQueue)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard({"--reading", "0=0x155", "--garbage", "20"}));
+    {
+        RawPort earlier(board_->Path());
+        ASSERT_TRUE(earlier.Write(std::string(1, '\xFE')));
+        std::this_thread::sleep_for(200ms); // the reply waits unread in the terminal
+    }
+    comm_.Open();
+    int arrivals = 0;
+    comm_.OnRxChar = [&](int) { ++arrivals; };
+    RunEventLoopFor(300ms);
+    EXPECT_EQ(arrivals, 0);
+    EXPECT_EQ(comm_.ReadText(), "");
 }
 
 // Collects arrivals; optionally reads what each one announces.
