@@ -1,6 +1,7 @@
 #include "tform1.h"
 
 #include "application.h"
+#include "fonts.h"
 #include "pictures.h"
 #include "port_names.h"
 #include "publisher.h"
@@ -26,10 +27,7 @@ const QString OpenFailureCaption = QStringLiteral("ERROR");
 
 QFont pixelFont(const QString &family, int pixels, bool bold)
 {
-    QFont font(family);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
+    return platform::DesignFont(family, pixels, bold);
 }
 
 QColor desktop(QPalette::ColorRole role)
