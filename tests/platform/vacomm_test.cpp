@@ -233,29 +233,33 @@ TEST_F(VaComm, ArrivalCountsThePendingBytes)
 }
 
 // A handler that runs a nested event loop (as a modal error box does) gets no nested arrival;
-// the bytes that came meanwhile raise exactly one arrival after it returns.
+// the byte that came meanwhile raises exactly one arrival after it returns, and no more.
 TEST_F(VaComm, ArrivalsNeverReenterTheHandler)
 {
-    ASSERT_NO_FATAL_FAILURE(StartBoard({"--unsolicited", "5"}));
+    ASSERT_NO_FATAL_FAILURE(StartBoard({"--reading", "0=0x155"}));
     comm_.Open();
     int depth = 0;
     int maxDepth = 0;
     std::vector<int> counts;
-    std::size_t secondRead = 0;
+    std::string secondRead;
     comm_.OnRxChar = [&](int count) {
         ++depth;
         maxDepth = std::max(maxDepth, depth);
         counts.push_back(count);
-        if (counts.size() == 1)
-            RunEventLoopFor(300ms); // leaves its bytes unread
-        else if (counts.size() == 2)
-            secondRead = comm_.ReadText().size();
+        if (counts.size() == 1) {
+            comm_.WriteChar(0xFF); // its reply comes while this handler still runs
+            RunEventLoopFor(300ms);
+        } else {
+            secondRead = comm_.ReadText();
+        }
         --depth;
     };
+    ASSERT_TRUE(comm_.WriteChar(0xFE));
     ASSERT_TRUE(WaitUntil([&] { return counts.size() >= 2; }));
+    RunEventLoopFor(300ms);
     EXPECT_EQ(maxDepth, 1);
-    EXPECT_GT(counts[1], counts[0]); // what came during the first handler is in the second
-    EXPECT_GE(secondRead, std::size_t(counts[1]));
+    EXPECT_EQ(counts, (std::vector<int>{1, 2}));
+    EXPECT_EQ(secondRead, std::string("\x55\x01"));
 }
 
 // Bytes a handler leaves unread raise nothing more until new bytes come.
