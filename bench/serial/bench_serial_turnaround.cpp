@@ -93,7 +93,7 @@ int main(int argc, char **argv)
                 Microseconds(at(0.5)), Microseconds(at(0.9)), Microseconds(at(0.99)),
                 Microseconds(t.back()));
     std::printf("  targets: median <= 100 us, p99 <= 500 us\n");
-    std::printf("  program CPU per exchange %.1f us (both replies)\n",
+    std::printf("  process CPU per exchange %.1f us (program and board thread, both replies)\n",
                 double(cpu.count()) / std::max(1, completed));
     return wrong ? 1 : 0;
 }
