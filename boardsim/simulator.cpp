@@ -144,7 +144,7 @@ void Simulator::sendDue(Clock::time_point now)
     }
 }
 
-int Simulator::timeoutMs(Clock::time_point now) const
+std::optional<std::chrono::nanoseconds> Simulator::timeout(Clock::time_point now) const
 {
     Clock::time_point wake = nextUnsolicited_;
     if (!output_.empty() && !outputBlocked_) {
@@ -153,12 +153,13 @@ int Simulator::timeoutMs(Clock::time_point now) const
             due = std::max(due, lastSent_ + ByteTime);
         wake = std::min(wake, due);
     }
-    if (wake == Clock::time_point::max())
-        return outputBlocked_ ? 50 : -1;
-    if (wake <= now)
-        return 0;
-    // Round up: waking early would only spin until the due time.
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wake - now).count());
+    if (wake == Clock::time_point::max()) {
+        if (outputBlocked_)
+            return std::chrono::milliseconds(50);
+        return std::nullopt; // nothing due: sleep until a byte or a command comes
+    }
+    // Nanoseconds, not milliseconds: paced bytes are 1.042 ms apart.
+    return std::max(std::chrono::nanoseconds(0), std::chrono::nanoseconds(wake - now));
 }
 
 void Simulator::command(const std::string &line)
@@ -222,9 +223,13 @@ void Simulator::Run(volatile const int &stop)
         const nfds_t count = stdinOpen_ ? 2 : 1;
         // The stop signals are blocked except inside ppoll(): one that comes just before it
         // still ends the wait, instead of being noticed only at the next byte.
-        const int wait = timeoutMs(Clock::now());
-        const timespec timeout{wait / 1000, (wait % 1000) * 1'000'000L};
-        const int ready = ::ppoll(fds, count, wait < 0 ? nullptr : &timeout, &waitMask_);
+        const auto wait = timeout(Clock::now());
+        timespec waitTime{};
+        if (wait) {
+            waitTime.tv_sec = static_cast<time_t>(wait->count() / 1'000'000'000);
+            waitTime.tv_nsec = static_cast<long>(wait->count() % 1'000'000'000);
+        }
+        const int ready = ::ppoll(fds, count, wait ? &waitTime : nullptr, &waitMask_);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace boardsim
@@ -41,7 +42,7 @@ class Simulator
     void sendDue(Clock::time_point now);
     void readCommands();
     void command(const std::string &line);
-    int timeoutMs(Clock::time_point now) const;
+    std::optional<std::chrono::nanoseconds> timeout(Clock::time_point now) const;
     std::uint8_t nextGarbage();
 
     Options options_;
