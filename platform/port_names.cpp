@@ -86,6 +86,31 @@ QStringList PresentSerialPorts()
     return OrderSerialPorts(found);
 }
 
+namespace
+{
+
+QString meterPorts()
+{
+    return qEnvironmentVariable("METER_PORTS");
+}
+
+} // namespace
+
+QStringList PortDevices(int lastPort)
+{
+    QStringList devices;
+#ifdef Q_OS_WIN
+    for (int n = 1; n <= lastPort; ++n)
+        devices.append(QStringLiteral("\\\\.\\COM%1").arg(n));
+#else
+    const QString env = meterPorts();
+    const QStringList present = env.isEmpty() ? PresentSerialPorts() : QStringList();
+    for (int n = 1; n <= lastPort; ++n)
+        devices.append(PortDevice(n, env, present));
+#endif
+    return devices;
+}
+
 QString PortDevice(int portNum)
 {
     if (portNum < 1)
@@ -93,7 +118,7 @@ QString PortDevice(int portNum)
 #ifdef Q_OS_WIN
     return QStringLiteral("\\\\.\\COM%1").arg(portNum);
 #else
-    const QString env = qEnvironmentVariable("METER_PORTS");
+    const QString env = meterPorts();
     if (!env.isEmpty())
         return PortDevice(portNum, env, {});
     return PortDevice(portNum, {}, PresentSerialPorts());

@@ -23,7 +23,11 @@ QStringList OrderSerialPorts(const QStringList &devices);
 // The serial device paths present now, in port order.
 QStringList PresentSerialPorts();
 
-// PortDevice from the environment and the devices present now.
+// PortDevice from the environment and the devices present now. Discovery takes some 20 ms
+// here (the system's device list): for several ports use PortDevices.
 QString PortDevice(int portNum);
+
+// The devices of ports 1..lastPort (element i is port i + 1), from one look at the system.
+QStringList PortDevices(int lastPort);
 
 } // namespace platform

@@ -104,6 +104,13 @@ TEST(PortNames, EnvironmentNamesThePortWithoutDiscovery)
     EXPECT_EQ(PortDevice(0), "");
 }
 
+TEST(PortNames, PortDevicesNamesEachPortFromOneLook)
+{
+    const EnvScope env("METER_PORTS", "/nonexistent/a::/nonexistent/c");
+    EXPECT_EQ(platform::PortDevices(4), (QStringList{"/nonexistent/a", "", "/nonexistent/c", ""}));
+    EXPECT_EQ(platform::PortDevices(0), QStringList());
+}
+
 TEST(PortNames, DiscoveryListsUsbPortsFirst)
 {
     const QStringList present = platform::PresentSerialPorts();
