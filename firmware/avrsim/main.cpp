@@ -39,6 +39,9 @@ void InstallSignalHandlers()
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // Started in the background of an interactive shell, reading stdin would stop the whole
+    // board; ignored, the read fails instead and the control input is given up.
+    signal(SIGTTIN, SIG_IGN);
 }
 
 } // namespace
