@@ -3,13 +3,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-volatile int stopRequested = 0;
+volatile std::sig_atomic_t stopRequested = 0;
 
 extern "C" void requestStop(int)
 {
@@ -20,6 +21,12 @@ extern "C" void requestStop(int)
 
 int main(int argc, char **argv)
 {
+    // Started with standard streams closed, the terminal would take their numbers and be read
+    // as commands: fill them with /dev/null first.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1)
+            ::open("/dev/null", O_RDWR);
+    }
     std::string error;
     const auto options =
         boardsim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);

@@ -198,7 +198,7 @@ void Simulator::readCommands()
     }
 }
 
-void Simulator::Run(volatile const int &stop)
+void Simulator::Run(const volatile std::sig_atomic_t &stop)
 {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -246,7 +246,9 @@ void Simulator::Run(volatile const int &stop)
             // Nobody holds the terminal: poll() would return at once forever.
             std::this_thread::sleep_for(50ms);
         }
-        if (count > 1 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+        if (count > 1 && (fds[1].revents & POLLNVAL))
+            stdinOpen_ = false; // started with standard input closed
+        else if (count > 1 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
             readCommands();
     }
 }

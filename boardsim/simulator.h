@@ -33,7 +33,7 @@ class Simulator
     bool Start();
     const std::string &Path() const { return path_; }
     // Runs until stop becomes true (set by a signal handler) or "quit" comes on stdin.
-    void Run(volatile const int &stop);
+    void Run(const volatile std::sig_atomic_t &stop);
 
   private:
     double seconds(Clock::time_point t) const;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -229,6 +230,33 @@ INSTANTIATE_TEST_SUITE_P(Boardsim, BoardsimStops, testing::Values(SIGINT, SIGTER
                          [](const auto &info) {
                              return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
+
+// Started with standard input closed (as some launchers do), the board neither reads its
+// own terminal as commands nor spins on the missing input.
+TEST(Boardsim, WorksWithStandardInputClosed)
+{
+    QProcess process;
+    process.setChildProcessModifier([] { ::close(STDIN_FILENO); });
+    process.start(BoardsimProcess::Program(), {"--reading", "0=0x2A7"});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    while (!process.canReadLine() && process.waitForReadyRead(30000))
+        ;
+    const QString path = QString::fromLocal8Bit(process.readLine()).trimmed();
+    ASSERT_FALSE(path.isEmpty());
+    {
+        RawPort port(path);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(port.Write(Bytes({0xFE, 0xFF})));
+            EXPECT_EQ(port.Read(2, ReplyTimeout), Bytes({0xA7, 0x02}));
+        }
+    }
+    const auto before = ProcessCpuTime(process.processId());
+    std::this_thread::sleep_for(500ms);
+    EXPECT_LT(ProcessCpuTime(process.processId()) - before, 100ms);
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+}
 
 // With a client gone (or none yet) the board sleeps in poll(): it must not spin.
 TEST(Boardsim, IdleBoardUsesNoCpu)
