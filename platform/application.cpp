@@ -8,12 +8,13 @@
 
 #include <cstdio>
 
-namespace platform {
-
-namespace {
-
-struct Shell
+namespace platform
 {
+
+namespace
+{
+
+struct Shell {
     QString title;
     Application::Presenter presenter;
 };
@@ -40,9 +41,15 @@ void present(const QString &text, const QString &caption, BoxIcon icon)
 
 } // namespace
 
-void Application::SetTitle(const QString &title) { shell().title = title; }
+void Application::SetTitle(const QString &title)
+{
+    shell().title = title;
+}
 
-QString Application::Title() { return shell().title; }
+QString Application::Title()
+{
+    return shell().title;
+}
 
 QString Application::ExceptionText(const std::exception &e)
 {
@@ -67,7 +74,10 @@ void Application::ShowMessage(const QString &text, const QString &caption, BoxIc
     present(text, caption, icon);
 }
 
-void Application::SetPresenter(Presenter presenter) { shell().presenter = std::move(presenter); }
+void Application::SetPresenter(Presenter presenter)
+{
+    shell().presenter = std::move(presenter);
+}
 
 char Application::RegionalDecimalSeparator()
 {
@@ -77,7 +87,8 @@ char Application::RegionalDecimalSeparator()
     return point.at(0).toLatin1();
 }
 
-int Application::Run(int &argc, char **argv, const QString &title, const WindowFactory &createWindow)
+int Application::Run(int &argc, char **argv, const QString &title,
+                     const WindowFactory &createWindow)
 {
     std::unique_ptr<QApplication> app;
     try {

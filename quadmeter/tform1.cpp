@@ -75,10 +75,13 @@ platform::VaCommSettings serialSettings()
     return s;
 }
 
-QString describePort(int port)
+QStringList describePorts(int count)
 {
-    const QString device = platform::PortDevice(port);
-    return device.isEmpty() ? QStringLiteral("Ningún dispositivo") : device;
+    QStringList devices = platform::PortDevices(count);
+    for (QString &device : devices)
+        if (device.isEmpty())
+            device = QStringLiteral("Ningún dispositivo");
+    return devices;
 }
 
 } // namespace
@@ -166,7 +169,7 @@ void TForm1::createComponents()
     listPalette.setColor(QPalette::Text, Qt::black);
     Puerto->setPalette(listPalette);
     Puerto->setCursor(Qt::PointingHandCursor);
-    Puerto->SetDeviceDescriber(describePort);
+    Puerto->SetDeviceDescriber(describePorts);
 
     Boton1 = new QPushButton(ConnectCaption, this);
     Boton1->setGeometry(32, 594, 193, 39);

@@ -90,10 +90,13 @@ platform::VaCommSettings serialSettings()
     return s;
 }
 
-QString describePort(int port)
+QStringList describePorts(int count)
 {
-    const QString device = platform::PortDevice(port);
-    return device.isEmpty() ? QStringLiteral("Ningún dispositivo") : device;
+    QStringList devices = platform::PortDevices(count);
+    for (QString &device : devices)
+        if (device.isEmpty())
+            device = QStringLiteral("Ningún dispositivo");
+    return devices;
 }
 
 } // namespace
@@ -152,7 +155,7 @@ void TForm1::createComponents()
     listPalette.setColor(QPalette::Text, Qt::black);
     Puerto->setPalette(listPalette);
     Puerto->setCursor(Qt::PointingHandCursor);
-    Puerto->SetDeviceDescriber(describePort);
+    Puerto->SetDeviceDescriber(describePorts);
 
     instrumento1 = new display::TA3nalogGauge(this);
     instrumento1->setGeometry(16, 16, 385, 297);

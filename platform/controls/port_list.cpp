@@ -37,10 +37,10 @@ int TPortList::ItemIndex() const
     return index;
 }
 
-void TPortList::SetDeviceDescriber(std::function<QString(int)> describe)
+void TPortList::SetDeviceDescriber(Describer describe)
 {
+    // Looking at the system takes a while; the tooltips are only seen in the open list.
     describe_ = std::move(describe);
-    refreshTooltips();
 }
 
 void TPortList::showPopup()
@@ -53,8 +53,9 @@ void TPortList::refreshTooltips()
 {
     if (!describe_)
         return;
-    for (int i = 0; i < count(); ++i)
-        setItemData(i, describe_(i + 1), Qt::ToolTipRole);
+    const QStringList descriptions = describe_(count());
+    for (int i = 0; i < count() && i < descriptions.size(); ++i)
+        setItemData(i, descriptions.at(i), Qt::ToolTipRole);
 }
 
 } // namespace platform

@@ -19,8 +19,10 @@ class TPortList : public QComboBox
     // The picked item, 0 for "COM1"; -1 when the text names no item of the list.
     int ItemIndex() const;
 
-    // Describes the device behind port n (1-based) for the tooltips.
-    void SetDeviceDescriber(std::function<QString(int port)> describe);
+    // Describes the devices behind ports 1..count for the tooltips, all from one look at the
+    // system.
+    using Describer = std::function<QStringList(int count)>;
+    void SetDeviceDescriber(Describer describe);
 
     // Opening the list first refreshes its tooltips.
     void showPopup() override;
@@ -31,7 +33,7 @@ class TPortList : public QComboBox
   private:
     void refreshTooltips();
 
-    std::function<QString(int)> describe_;
+    Describer describe_;
 };
 
 } // namespace platform

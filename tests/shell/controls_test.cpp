@@ -40,16 +40,21 @@ TEST(PortList, TooltipsTellTheDeviceBehindEachPortWhenOpened)
 {
     TPortList list;
     int asked = 0;
-    list.SetDeviceDescriber([&](int port) {
+    list.SetDeviceDescriber([&](int count) {
         ++asked;
-        return QStringLiteral("/dev/ttyTEST%1").arg(port);
+        QStringList devices;
+        for (int port = 1; port <= count; ++port)
+            devices << QStringLiteral("/dev/ttyTEST%1").arg(port);
+        return devices;
     });
+    EXPECT_EQ(asked, 0) << "nothing looked up before the list opens";
+    list.showPopup();
+    list.hidePopup();
     EXPECT_EQ(list.itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyTEST1"));
     EXPECT_EQ(list.itemData(8, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyTEST9"));
-    const int before = asked;
     list.showPopup();
-    EXPECT_EQ(asked, before + 9) << "refreshed each time the list opens";
     list.hidePopup();
+    EXPECT_EQ(asked, 2) << "refreshed, in one look, each time the list opens";
 }
 
 TEST(Bevel, LoweredBoxShadowsTopLeftAndLightsBottomRight)
