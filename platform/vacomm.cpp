@@ -13,6 +13,7 @@
 
 #ifdef Q_OS_UNIX
 #include <termios.h>
+#include <unistd.h>
 #endif
 
 namespace platform
@@ -143,6 +144,7 @@ void TVaComm::purge(bool output)
         throw EVaCommError(PurgeErrorMessage(code, QString::fromLocal8Bit(std::strerror(code))));
     }
 #endif
+    consumed_ += port_.bytesAvailable();
     if (!port_.clear(output ? QSerialPort::AllDirections : QSerialPort::Input)) {
         const QSerialPort::SerialPortError code = port_.error();
         const QString reason = port_.errorString();
@@ -169,6 +171,18 @@ bool TVaComm::WriteChar(std::uint8_t byte)
     if (port_.bytesToWrite() >= settings_.WriteSize)
         return false;
     const char c = static_cast<char>(byte);
+#ifdef Q_OS_UNIX
+    // Nothing queued before it: hand the byte to the device directly. It leaves at once and in
+    // order, and the event loop is not woken twice to watch for room to write, which is most of
+    // what a poll costs the program between readings.
+    if (port_.bytesToWrite() == 0) {
+        const ssize_t written = ::write(port_.handle(), &c, 1);
+        if (written == 1)
+            return true;
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+    }
+#endif
     // A full device queue makes Qt report a ResourceError here, which is no loss: the byte
     // waits in Qt's queue. A device that is really gone shows on the read side.
     const QScopedValueRollback writing(inWrite_, true);
@@ -188,6 +202,7 @@ std::string TVaComm::ReadText()
     if (!port_.isOpen())
         return {};
     const QByteArray data = port_.readAll();
+    consumed_ += data.size();
     return std::string(data.constData(), static_cast<std::size_t>(data.size()));
 }
 
@@ -196,9 +211,13 @@ void TVaComm::onReadyRead()
     // A flood nobody reads: the oldest bytes give way so memory stays bounded.
     const qint64 excess = port_.bytesAvailable() - settings_.ReadSize;
     if (excess > 0)
-        port_.skip(excess);
+        consumed_ += port_.skip(excess);
     bytesCame_ = true;
-    postDelivery();
+    // Straight to the handler: a queued hand-over would cost the poll a second pass of the event
+    // loop for every byte. Should the handler run a nested loop, Qt holds back readyRead for
+    // what comes meanwhile; deliverArrival counts those bytes itself.
+    if (!inHandler_)
+        deliverArrival();
 }
 
 void TVaComm::postDelivery()
@@ -220,9 +239,15 @@ void TVaComm::deliverArrival()
     const qint64 pending = port_.bytesAvailable();
     if (pending <= 0 || !OnRxChar)
         return;
+    const qint64 consumedBefore = consumed_;
     inHandler_ = true;
     Application::Guard([&] { OnRxChar(static_cast<int>(pending)); });
     inHandler_ = false;
+    if (!port_.isOpen())
+        return;
+    const qint64 cameMeanwhile = port_.bytesAvailable() - pending + (consumed_ - consumedBefore);
+    if (cameMeanwhile > 0)
+        bytesCame_ = true;
     if (bytesCame_)
         postDelivery();
 }

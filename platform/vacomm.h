@@ -84,6 +84,7 @@ class TVaComm : public QObject, public core::SerialLine
     bool inHandler_ = false; // OnRxChar is running (maybe inside a nested event loop)
     bool bytesCame_ = false; // bytes arrived since the last arrival was delivered
     bool deliveryPosted_ = false;
+    qint64 consumed_ = 0;      // bytes taken out of the input so far (read, skipped or purged)
     bool inWrite_ = false;     // errors now come from a write, not from a vanished device
     bool lossPending_ = false; // a loss was seen and its handling is queued
     QString lossReason_;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
 
@@ -100,10 +101,11 @@ int childCpu(int argc, char **argv, const std::string &program, int seconds)
     }
     button->click();
     // Let the first polls settle, then measure.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 500)
-        app.processEvents(QEventLoop::AllEvents, 50);
+    {
+        QEventLoop settle;
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
