@@ -39,16 +39,17 @@ std::uint16_t Board::ReadingAt(int input, double t) const
         return *fixed_.at(input);
     if (frozen_)
         t = 0;
-    // Slow and different per input, so that every needle moves in its own way.
+    // Slow and different per input, so that every needle moves in its own way, and within the
+    // meters' 0 to 12 V dial (reading 223 is 12 V on the 55 V scale).
     switch (input) {
     case 0:
-        return clampReading(512 + 400 * sine(t, 10.0, 0));
+        return clampReading(112 + 90 * sine(t, 10.0, 0));
     case 1:
-        return clampReading(500 + 400 * triangle(t, 8.0));
+        return clampReading(110 + 90 * triangle(t, 8.0));
     case 2:
-        return clampReading(300 + 250 * sine(t, 6.0, 1.0));
+        return clampReading(70 + 55 * sine(t, 6.0, 1.0));
     default:
-        return clampReading(1023 * std::fmod(t / 16.0, 1.0));
+        return clampReading(10 + 205 * std::fmod(t / 16.0, 1.0));
     }
 }
 

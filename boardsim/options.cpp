@@ -135,7 +135,8 @@ standard output; point the meter's port at it (e.g. METER_PORTS=<path>, then COM
 
 The board: bytes 0..3 pick input A0..A3; 0xFE answers the low byte of a fresh reading of the
 picked input, 0xFF the high byte of that same reading; other bytes are ignored. Readings are
-10-bit (0..1023); by default each input follows its own slow waveform.
+10-bit (0..1023); by default each input follows its own slow waveform within 0..12 V (the
+meters' dial).
 
 Options:
   --reading N=R          hold input N (0..3) at reading R (0..65535; 0x.. accepted)

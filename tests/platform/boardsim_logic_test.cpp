@@ -46,12 +46,13 @@ TEST(BoardsimBoard, OtherBytesAreIgnored)
     EXPECT_EQ(board.Receive(0xFE, 0), 0x55);
 }
 
-TEST(BoardsimBoard, WaveformsStayInTenBitsAndDifferPerInput)
+TEST(BoardsimBoard, WaveformsStayOnTheDialAndDifferPerInput)
 {
     Board board;
+    constexpr int TwelveVolts = 223;
     for (double t = 0; t < 40; t += 0.05) {
         for (int input = 0; input < Board::InputCount; ++input)
-            EXPECT_LE(board.ReadingAt(input, t), Board::MaxReading);
+            EXPECT_LE(board.ReadingAt(input, t), TwelveVolts);
     }
     EXPECT_NE(board.ReadingAt(0, 2), board.ReadingAt(1, 2));
     board.FreezeWaveforms();
