@@ -33,8 +33,9 @@ trap cleanup EXIT INT TERM
 start_board() {
     local log=$1 args=()
     if [[ $board == avrsim ]]; then
-        # Four different input voltages (millivolts at the pins, 0..5000).
-        args=(--mv 0=1200 --mv 1=2500 --mv 2=3700 --mv 3=4600)
+        # Four different input voltages, in millivolts at the pins: 3.3, 6.0, 8.8 and 11 V on
+        # the meters' 55 V scale (a divider of 11 in front of each pin).
+        args=(--mv 0=300 --mv 1=545 --mv 2=800 --mv 3=1000)
     fi
     "$BIN/$board" "${args[@]}" >"$log" 2>&1 &
     pids+=($!)
