@@ -8,9 +8,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,11 +87,28 @@ int childCpu(int argc, char **argv, const std::string &program, int seconds)
         [](const QString &text, const QString &, platform::BoxIcon) {
             std::fprintf(stderr, "box: %s\n", qPrintable(text));
         });
-    QProcess board;
-    board.start(QStringLiteral(BOARDSIM_PATH), {});
-    if (!board.waitForReadyRead(10000))
+    // The board runs detached, its output in a file: a QProcess would add its pipes to every
+    // pass of the program's event loop and so to the figure.
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("board.out"));
+    QProcess launcher;
+    launcher.setProgram(QStringLiteral(BOARDSIM_PATH));
+    launcher.setStandardOutputFile(out);
+    launcher.setStandardInputFile(QProcess::nullDevice());
+    qint64 boardPid = 0;
+    if (!launcher.startDetached(&boardPid))
         return 1;
-    qputenv("METER_PORTS", board.readLine().trimmed());
+    QByteArray path;
+    for (int i = 0; i < 200 && path.isEmpty(); ++i) {
+        QFile file(out);
+        if (file.open(QIODevice::ReadOnly))
+            path = file.readLine().trimmed();
+        if (path.isEmpty())
+            QThread::msleep(10);
+    }
+    if (path.isEmpty())
+        return 1;
+    qputenv("METER_PORTS", path);
     auto window = makeWindow(program);
     window->show();
     QPushButton *button = nullptr;
@@ -114,8 +135,7 @@ int childCpu(int argc, char **argv, const std::string &program, int seconds)
     const double share = (cpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9);
     std::printf("%.4f\n", share);
     button->click();
-    board.terminate();
-    board.waitForFinished(3000);
+    ::kill(pid_t(boardPid), SIGTERM);
     return 0;
 }
 
