@@ -22,6 +22,7 @@ programs=(unimeter quadmeter)
 mkdir -p "$OUT"
 
 pids=()
+program_pids=()
 cleanup() {
     local p
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -29,7 +30,8 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# Starts a simulated board; prints the pseudo-terminal it serves.
+# Starts a simulated board and sets BOARD_PORT to the pseudo-terminal it serves. (Not called in
+# a command substitution: that subshell would lose the pid and the board would outlive the demo.)
 start_board() {
     local log=$1 args=()
     if [[ $board == avrsim ]]; then
@@ -41,7 +43,7 @@ start_board() {
     pids+=($!)
     local i
     for i in $(seq 100); do
-        if [[ -s $log ]]; then head -n1 "$log"; return; fi
+        if [[ -s $log ]]; then BOARD_PORT=$(head -n1 "$log"); return; fi
         sleep 0.05
     done
     echo "the simulated board did not start; see $log" >&2
@@ -50,8 +52,8 @@ start_board() {
 
 headless_run() {
     local program=$1 display_num=$2
-    local port
-    port=$(start_board "$OUT/$program-board.log")
+    start_board "$OUT/$program-board.log"
+    local port=$BOARD_PORT
     Xvfb ":$display_num" -screen 0 1024x768x24 -nolisten tcp >"$OUT/$program-xvfb.log" 2>&1 &
     pids+=($!)
     export DISPLAY=":$display_num"
@@ -92,10 +94,13 @@ if [[ -z ${DISPLAY:-} ]]; then
 fi
 
 for program in "${programs[@]}"; do
-    port=$(start_board "$OUT/$program-board.log")
+    start_board "$OUT/$program-board.log"
+    port=$BOARD_PORT
     echo "$program: COM1 is the simulated board at $port"
     METER_PORTS=$port "$BIN/$program" &
     pids+=($!)
+    program_pids+=($!)
 done
 echo "Close the windows to end the demo."
-wait "${pids[@]: -1}" 2>/dev/null || true
+# The demo ends when the last window is closed.
+for pid in "${program_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
