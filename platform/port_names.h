@@ -30,4 +30,7 @@ QString PortDevice(int portNum);
 // The devices of ports 1..lastPort (element i is port i + 1), from one look at the system.
 QStringList PortDevices(int lastPort);
 
+// What the port list shows for ports 1..lastPort: each port's device, or that it has none.
+QStringList DescribePorts(int lastPort);
+
 } // namespace platform

@@ -24,43 +24,17 @@ const QString DisconnectCaption = QStringLiteral("Cortar");
 const QString OpenFailureText = QStringLiteral("ERROR!! EL PUERTO YA ESTA ABIERTO O NO EXISTE!!!");
 const QString OpenFailureCaption = QStringLiteral("Tavrel");
 
-QFont pixelFont(const QString &family, int pixels, bool bold)
-{
-    return platform::DesignFont(family, pixels, bold);
-}
-
+// What the window sets on each gauge; the gauge's own defaults hold the rest (a 120 degree
+// scale from 0 to 12 with 12 main and 60 sub ticks, red needle and hub, no range bands).
 display::GaugeSettings gaugeSettings(const QString &caption, const QColor &circleColor)
 {
     display::GaugeSettings g;
-    g.Angle = 120;
-    g.Scale = 12;
-    g.NumberMainTicks = 12;
-    g.LengthMainTicks = 15;
-    g.LengthSubTicks = 8;
-    g.Margin = 10;
-    g.CenterRadius = 8;
-    g.ArrowWidth = 1;
     g.FaceColor = QPalette().color(QPalette::Button);
-    g.TicksColor = Qt::black;
-    g.ValueColor = Qt::black;
-    g.CaptionColor = QColor(0, 0, 128);
-    g.ArrowColor = QColor(255, 0, 0);
-    g.CenterColor = QColor(255, 0, 0);
     g.MarginColor = QColor(0, 128, 128);
-    g.Options = display::FaceOption::ShowMargin | display::FaceOption::ShowMainTicks |
-                display::FaceOption::ShowSubTicks | display::FaceOption::ShowValues |
-                display::FaceOption::ShowCenter | display::FaceOption::ShowFrame |
-                display::FaceOption::Show3D | display::FaceOption::ShowCaption;
-    g.MinColor = QColor(0, 128, 0);
-    g.MidColor = QColor(255, 255, 0);
-    g.MaxColor = QColor(255, 0, 0);
-    g.IndMinimum = 1;
-    g.IndMaximum = 4;
+    g.CaptionColor = QColor(0, 0, 128);
     g.CircleColor = circleColor;
-    g.CircleRadius = 3;
-    g.Font = pixelFont(QStringLiteral("MS Sans Serif"), 11, true);
-    g.AntiAliased = false;
     g.Caption = caption;
+    g.Font = platform::DesignFont(QStringLiteral("MS Sans Serif"), 11, true);
     return g;
 }
 
@@ -73,15 +47,6 @@ platform::VaCommSettings serialSettings()
     s.DeviceName = QStringLiteral("COM%d");
     s.WritePriority = QThread::HighestPriority;
     return s;
-}
-
-QStringList describePorts(int count)
-{
-    QStringList devices = platform::PortDevices(count);
-    for (QString &device : devices)
-        if (device.isEmpty())
-            device = QStringLiteral("Ningún dispositivo");
-    return devices;
 }
 
 } // namespace
@@ -109,7 +74,7 @@ void TForm1::createComponents()
     setWindowIcon(platform::ChipIcon());
     setFixedSize(641, 665);
     move(200, 21);
-    setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, false));
+    setFont(platform::DesignFont(QStringLiteral("MS Sans Serif"), 11, false));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
 
@@ -122,14 +87,14 @@ void TForm1::createComponents()
     Bevel2->setGeometry(112, 536, 97, 41);
 
     Label1 = new QLabel(QStringLiteral("9600 Baudios"), this);
-    Label1->setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, true));
+    Label1->setFont(platform::DesignFont(QStringLiteral("MS Sans Serif"), 11, true));
     Label1->setGeometry(24, 560, 78, 13);
 
     const auto styledLabel = [this](const QString &text, QRect place, int pixels,
                                     LabelStyle style) {
         auto *label = new TVrLabel(this);
         label->setGeometry(place);
-        label->setFont(pixelFont(QStringLiteral("Arial"), pixels, false));
+        label->setFont(platform::DesignFont(QStringLiteral("Arial"), pixels, false));
         label->SetStyle(style);
         label->SetCaption(text);
         return label;
@@ -164,16 +129,16 @@ void TForm1::createComponents()
     Puerto->setGeometry(120, 543, 81, 24);
     Puerto->setEditText(QStringLiteral("Puerto?"));
     Puerto->setMaxVisibleItems(8);
-    Puerto->setFont(pixelFont(QStringLiteral("Arial"), 13, true));
+    Puerto->setFont(platform::DesignFont(QStringLiteral("Arial"), 13, true));
     QPalette listPalette = Puerto->palette();
     listPalette.setColor(QPalette::Text, Qt::black);
     Puerto->setPalette(listPalette);
     Puerto->setCursor(Qt::PointingHandCursor);
-    Puerto->SetDeviceDescriber(describePorts);
+    Puerto->SetDeviceDescriber(platform::DescribePorts);
 
     Boton1 = new QPushButton(ConnectCaption, this);
     Boton1->setGeometry(32, 594, 193, 39);
-    Boton1->setFont(pixelFont(QStringLiteral("Arial"), 15, true));
+    Boton1->setFont(platform::DesignFont(QStringLiteral("Arial"), 15, true));
     Boton1->setEnabled(false);
 
     instrumento4 = gauge(QStringLiteral("A3"), {328, 272, 297, 225}, QColor(255, 0, 0));

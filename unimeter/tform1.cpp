@@ -25,48 +25,17 @@ const QString DisconnectCaption = QStringLiteral("Desconectar");
 const QString OpenFailureText = QStringLiteral("EL PUERTO NO ESTA DISPONIBLE");
 const QString OpenFailureCaption = QStringLiteral("ERROR");
 
-QFont pixelFont(const QString &family, int pixels, bool bold)
-{
-    return platform::DesignFont(family, pixels, bold);
-}
-
-QColor desktop(QPalette::ColorRole role)
-{
-    return QPalette().color(role);
-}
-
+// What the window sets on its gauge; the gauge's own defaults hold the rest (scale 0 to 12 with
+// 12 main and 60 sub ticks, red needle and hub, black ticks and numbers, no range bands).
 display::GaugeSettings gaugeSettings()
 {
     display::GaugeSettings g;
     g.Angle = 90;
-    g.Scale = 12;
-    g.NumberMainTicks = 12;
-    g.LengthMainTicks = 15;
-    g.LengthSubTicks = 8;
-    g.Margin = 10;
+    g.FaceColor = QPalette().color(QPalette::ToolTipBase);
     g.MarginColor = Qt::black;
-    g.FaceColor = desktop(QPalette::ToolTipBase);
-    g.TicksColor = Qt::black;
-    g.ValueColor = Qt::black;
     g.Caption = QStringLiteral("Voltios");
     g.CaptionColor = Qt::black;
-    g.ArrowColor = QColor(255, 0, 0);
-    g.ArrowWidth = 1;
-    g.CenterColor = QColor(255, 0, 0);
-    g.CenterRadius = 8;
-    g.Options = display::FaceOption::ShowMargin | display::FaceOption::ShowMainTicks |
-                display::FaceOption::ShowSubTicks | display::FaceOption::ShowValues |
-                display::FaceOption::ShowCenter | display::FaceOption::ShowFrame |
-                display::FaceOption::Show3D | display::FaceOption::ShowCaption;
-    g.Font = pixelFont(QStringLiteral("MS Sans Serif"), 11, true);
-    g.AntiAliased = false;
-    g.MinColor = QColor(0, 128, 0);
-    g.MidColor = QColor(255, 255, 0);
-    g.MaxColor = QColor(255, 0, 0);
-    g.CircleColor = QColor(0, 0, 128);
-    g.CircleRadius = 3;
-    g.IndMaximum = 4;
-    g.IndMinimum = 1;
+    g.Font = platform::DesignFont(QStringLiteral("MS Sans Serif"), 11, true);
     return g;
 }
 
@@ -88,15 +57,6 @@ platform::VaCommSettings serialSettings()
     s.DeviceName = QStringLiteral("COM%d");
     s.WritePriority = QThread::TimeCriticalPriority;
     return s;
-}
-
-QStringList describePorts(int count)
-{
-    QStringList devices = platform::PortDevices(count);
-    for (QString &device : devices)
-        if (device.isEmpty())
-            device = QStringLiteral("Ningún dispositivo");
-    return devices;
 }
 
 } // namespace
@@ -124,7 +84,7 @@ void TForm1::createComponents()
     setWindowIcon(platform::ChipIcon());
     setFixedSize(417, 537);
     move(357, 113);
-    setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, false));
+    setFont(platform::DesignFont(QStringLiteral("MS Sans Serif"), 11, false));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
 
@@ -134,7 +94,7 @@ void TForm1::createComponents()
     Bevel3->SetStyle(platform::TBevel::Style::Lowered);
 
     Label1 = new QLabel(QStringLiteral("9600 Baudios "), this);
-    Label1->setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, true));
+    Label1->setFont(platform::DesignFont(QStringLiteral("MS Sans Serif"), 11, true));
     Label1->move(24, 352);
     Label1->adjustSize();
 
@@ -150,12 +110,12 @@ void TForm1::createComponents()
     Puerto->setGeometry(24, 375, 81, 24);
     Puerto->setEditText(QStringLiteral("COM1"));
     Puerto->setMaxVisibleItems(8);
-    Puerto->setFont(pixelFont(QStringLiteral("Arial"), 13, true));
+    Puerto->setFont(platform::DesignFont(QStringLiteral("Arial"), 13, true));
     QPalette listPalette = Puerto->palette();
     listPalette.setColor(QPalette::Text, Qt::black);
     Puerto->setPalette(listPalette);
     Puerto->setCursor(Qt::PointingHandCursor);
-    Puerto->SetDeviceDescriber(describePorts);
+    Puerto->SetDeviceDescriber(platform::DescribePorts);
 
     instrumento1 = new display::TA3nalogGauge(this);
     instrumento1->setGeometry(16, 16, 385, 297);
@@ -163,7 +123,7 @@ void TForm1::createComponents()
 
     Boton1 = new QPushButton(ConnectCaption, this);
     Boton1->setGeometry(48, 456, 321, 49);
-    Boton1->setFont(pixelFont(QStringLiteral("Courier New"), 19, true));
+    Boton1->setFont(platform::DesignFont(QStringLiteral("Courier New"), 19, true));
     Boton1->setIcon(QIcon(platform::ComputerCableGlyph()));
     Boton1->setIconSize(QSize(32, 32));
     Boton1->setCursor(Qt::PointingHandCursor);
