@@ -38,17 +38,6 @@ display::GaugeSettings gaugeSettings(const QString &caption, const QColor &circl
     return g;
 }
 
-platform::VaCommSettings serialSettings()
-{
-    platform::VaCommSettings s;
-    s.Baudrate = 9600;
-    s.ErrorChar = false;
-    s.PortNum = 0;
-    s.DeviceName = QStringLiteral("COM%d");
-    s.WritePriority = QThread::HighestPriority;
-    return s;
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent)
@@ -145,7 +134,7 @@ void TForm1::createComponents()
     gauges_ = {instrumento1, instrumento2, instrumento3, instrumento4};
 
     PuertoCom = new platform::TVaComm(this);
-    PuertoCom->SetSettings(serialSettings());
+    // The component's defaults are this window's line: 9600 8N1, no flow control, port 0.
     exchange_ = std::make_unique<core::FourChannelExchange>(*PuertoCom);
 
     Timer1 = new QTimer(this);

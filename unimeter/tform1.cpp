@@ -50,11 +50,10 @@ display::IndicatorSettings indicatorSettings()
 
 platform::VaCommSettings serialSettings()
 {
+    // Beyond the component's defaults (9600 8N1, no flow control).
     platform::VaCommSettings s;
-    s.Baudrate = 9600;
     s.ErrorChar = true;
     s.PortNum = 1;
-    s.DeviceName = QStringLiteral("COM%d");
     s.WritePriority = QThread::TimeCriticalPriority;
     return s;
 }
