@@ -6,6 +6,7 @@
 #include "unimeter/tform1.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -71,12 +72,26 @@ int childStartup(int argc, char **argv, const std::string &program)
     return probe.seen ? 0 : 1;
 }
 
+// CPU time of all the process's threads, from the scheduler's own account (nanoseconds of run
+// time). getrusage samples at the timer tick, which a program that wakes on a 50 ms timer can
+// fall in step with: the figures then swing between a third and three times the truth.
 double cpuSeconds()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &id : ids) {
+        QFile stat(tasks.filePath(id + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            total += stat.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    if (ids.isEmpty()) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        total = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
 }
 
 int childCpu(int argc, char **argv, const std::string &program, int seconds)
