@@ -1,5 +1,6 @@
 #include "gauge_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -116,42 +117,39 @@ QPoint NeedleEnd(const GaugeGeometry &g, double value)
     return PixelAt(g, NeedleAngle(g, value), g.R);
 }
 
-double MainTickAngle(const GaugeGeometry &g, int numberMainTicks, int i)
+double MainTickAngle(const GaugeGeometry &g, int intervals, int i)
 {
-    return g.s + i * g.angle / numberMainTicks;
+    return g.s + i * g.angle / intervals;
 }
 
-double SubTickAngle(const GaugeGeometry &g, int numberMainTicks, int j)
+namespace
 {
-    return g.s + j * g.angle / (SubTicksPerMain * numberMainTicks);
+
+// Ticks at `intervals` equal steps over the scale, each `length` pixels in from the rim.
+std::vector<TickSegment> EvenTicks(const GaugeGeometry &g, int intervals, int length)
+{
+    std::vector<TickSegment> ticks;
+    if (intervals <= 0)
+        return ticks;
+    ticks.reserve(intervals + 1);
+    for (int i = 0; i <= intervals; ++i) {
+        const double t = MainTickAngle(g, intervals, i);
+        ticks.push_back({PixelAt(g, t, g.R - length), PixelAt(g, t, g.R)});
+    }
+    return ticks;
 }
+
+} // namespace
 
 std::vector<TickSegment> SubTickSegments(const GaugeGeometry &g, const GaugeSettings &settings)
 {
-    std::vector<TickSegment> ticks;
-    const int n = settings.NumberMainTicks;
-    if (n <= 0)
-        return ticks;
-    ticks.reserve(SubTicksPerMain * n + 1);
-    for (int j = 0; j <= SubTicksPerMain * n; ++j) {
-        const double t = SubTickAngle(g, n, j);
-        ticks.push_back({PixelAt(g, t, g.R - settings.LengthSubTicks), PixelAt(g, t, g.R)});
-    }
-    return ticks;
+    return EvenTicks(g, SubTicksPerMain * std::max(0, settings.NumberMainTicks),
+                     settings.LengthSubTicks);
 }
 
 std::vector<TickSegment> MainTickSegments(const GaugeGeometry &g, const GaugeSettings &settings)
 {
-    std::vector<TickSegment> ticks;
-    const int n = settings.NumberMainTicks;
-    if (n <= 0)
-        return ticks;
-    ticks.reserve(n + 1);
-    for (int i = 0; i <= n; ++i) {
-        const double t = MainTickAngle(g, n, i);
-        ticks.push_back({PixelAt(g, t, g.R - settings.LengthMainTicks), PixelAt(g, t, g.R)});
-    }
-    return ticks;
+    return EvenTicks(g, settings.NumberMainTicks, settings.LengthMainTicks);
 }
 
 std::vector<NumberAnchor> NumberAnchors(const GaugeGeometry &g, const GaugeSettings &settings)

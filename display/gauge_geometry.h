@@ -53,9 +53,9 @@ double NeedleAngle(const GaugeGeometry &g, double value);
 QPoint NeedleStart(const GaugeGeometry &g);
 QPoint NeedleEnd(const GaugeGeometry &g, double value);
 
-// Angle of main mark i (0..N) and sub mark j (0..5N).
-double MainTickAngle(const GaugeGeometry &g, int numberMainTicks, int i);
-double SubTickAngle(const GaugeGeometry &g, int numberMainTicks, int j);
+// Angle of mark i of a scale cut into `intervals` equal steps: main marks take N intervals,
+// sub marks 5N.
+double MainTickAngle(const GaugeGeometry &g, int intervals, int i);
 
 std::vector<TickSegment> SubTickSegments(const GaugeGeometry &g, const GaugeSettings &settings);
 std::vector<TickSegment> MainTickSegments(const GaugeGeometry &g, const GaugeSettings &settings);

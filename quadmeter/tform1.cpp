@@ -153,17 +153,6 @@ void TForm1::createComponents()
     PuertoCom->OnDeviceLost = [this](const QString &reason) { deviceLost(reason); };
 }
 
-void TForm1::SetChannelSleeper(core::FourChannelExchange::Sleeper sleeper)
-{
-    const core::FourChannelExchange kept = *exchange_;
-    exchange_ = std::make_unique<core::FourChannelExchange>(*PuertoCom, std::move(sleeper));
-    exchange_->RxState = kept.RxState;
-    exchange_->Channel = kept.Channel;
-    exchange_->LowByte = kept.LowByte;
-    exchange_->HighByte = kept.HighByte;
-    exchange_->RxText = kept.RxText;
-}
-
 void TForm1::Timer1Timer()
 {
     exchange_->Tick();
@@ -227,9 +216,10 @@ void TForm1::disconnectFromBoard()
 
 void TForm1::deviceLost(const QString &reason)
 {
-    Timer1->stop();
+    // The component has closed the lost device already, so the disconnect's discards have
+    // nothing to refuse: put the window back as a disconnect leaves it and say once what happened.
     if (Connected == 1)
-        platform::Application::Guard([this] { disconnectFromBoard(); });
+        disconnectFromBoard();
     platform::Application::ShowException(platform::EVaCommError(reason.toStdString()));
 }
 

@@ -59,9 +59,6 @@ class TForm1 : public QWidget
     void PuertoComRxChar(int Count);
     void Timer1Timer();
 
-    // Tests replace the channel pause so they need not wait for it.
-    void SetChannelSleeper(core::FourChannelExchange::Sleeper sleeper);
-
   private:
     void createComponents();
     void disconnectFromBoard();

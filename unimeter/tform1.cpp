@@ -212,9 +212,8 @@ void TForm1::disconnectFromBoard()
 
 void TForm1::deviceLost(const QString &reason)
 {
-    // The component has closed the lost device already: stop polling, put the window back as a
-    // disconnect leaves it, and say once what happened.
-    Timer1->stop();
+    // The component has closed the lost device already: put the window back as a disconnect
+    // leaves it (polling stops), and say once what happened.
     if (Connected == 1)
         disconnectFromBoard();
     platform::Application::ShowException(platform::EVaCommError(reason.toStdString()));

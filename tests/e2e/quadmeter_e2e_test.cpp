@@ -1,4 +1,4 @@
-#include "board_process.h"
+#include "boardsim_process.h"
 #include "box_recorder.h"
 #include "event_wait.h"
 #include "quadmeter/tform1.h"
@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -17,7 +19,7 @@
 namespace
 {
 
-constexpr int WaitMs = 8000;
+constexpr std::chrono::milliseconds WaitMs{8000};
 
 float voltsOf(int reading)
 {
@@ -31,8 +33,8 @@ TEST(QuadmeterWithSimulatedBoard, EachGaugeShowsItsOwnInputInPollOrder)
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("received.log"));
     const int readings[] = {93, 372, 652, 1000}; // 5, 20, 35 and 53.7 V
-    BoardProcess board({"--volts", "0=5", "--volts", "1=20", "--volts", "2=35", "--reading",
-                        "3=1000", "--pace", "--log", log});
+    BoardsimProcess board({"--volts", "0=5", "--volts", "1=20", "--volts", "2=35", "--reading",
+                           "3=1000", "--pace", "--log", log});
     ASSERT_FALSE(board.Path().isEmpty());
     qputenv("METER_PORTS", board.Path().toLocal8Bit());
     quadmeter::TForm1 form;
@@ -56,11 +58,12 @@ TEST(QuadmeterWithSimulatedBoard, EachGaugeShowsItsOwnInputInPollOrder)
     ASSERT_TRUE(allShown(readings));
 
     // A changed input moves its own needle only.
-    board.Command(QStringLiteral("2=100"));
+    board.Command("2=100");
     const int changed[] = {93, 372, 100, 1000};
     EXPECT_TRUE(allShown(changed));
 
-    Pump(500); // a few more rounds of the poll for the board's log
+    RunEventLoopFor(
+        std::chrono::milliseconds(500)); // a few more rounds of the poll for the board's log
     QTest::mouseClick(form.Boton1, Qt::LeftButton);
     EXPECT_EQ(form.Connected, 0);
     for (int c = 0; c < 4; ++c)
@@ -121,7 +124,7 @@ TEST(QuadmeterWithSimulatedBoard, EachGaugeShowsItsOwnInputInPollOrder)
 TEST(QuadmeterWithSimulatedBoard, DeviceLossIsReportedOnceThenReconnectWorks)
 {
     BoxRecorder recorder;
-    auto board = std::make_unique<BoardProcess>(QStringList{"--reading", "0=400"});
+    auto board = std::make_unique<BoardsimProcess>(QStringList{"--reading", "0=400"});
     qputenv("METER_PORTS", board->Path().toLocal8Bit());
     quadmeter::TForm1 form;
     form.Puerto->setCurrentIndex(0);
@@ -130,12 +133,12 @@ TEST(QuadmeterWithSimulatedBoard, DeviceLossIsReportedOnceThenReconnectWorks)
     ASSERT_TRUE(WaitUntil([&] { return form.instrumento1->Position() == voltsOf(400); }, WaitMs));
     board->Kill();
     ASSERT_TRUE(WaitUntil([&] { return !recorder.boxes.empty(); }, WaitMs));
-    Pump(400);
+    RunEventLoopFor(std::chrono::milliseconds(400));
     EXPECT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(form.Connected, 0);
     EXPECT_EQ(form.Boton1->text(), QStringLiteral("Conectar con Arduino"));
 
-    board = std::make_unique<BoardProcess>(QStringList{"--reading", "0=800"});
+    board = std::make_unique<BoardsimProcess>(QStringList{"--reading", "0=800"});
     qputenv("METER_PORTS", board->Path().toLocal8Bit());
     QTest::mouseClick(form.Boton1, Qt::LeftButton);
     EXPECT_EQ(form.Connected, 1);

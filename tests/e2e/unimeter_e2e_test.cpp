@@ -1,4 +1,4 @@
-#include "board_process.h"
+#include "boardsim_process.h"
 #include "box_recorder.h"
 #include "event_wait.h"
 #include "reading.h"
@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace
 {
 
-constexpr int WaitMs = 8000;
+constexpr std::chrono::milliseconds WaitMs{8000};
 
 bool shows(unimeter::TForm1 &form, std::uint16_t reading)
 {
@@ -29,7 +31,7 @@ bool shows(unimeter::TForm1 &form, std::uint16_t reading)
 TEST(UnimeterWithSimulatedBoard, FollowsTheBoardAndSurvivesItsLoss)
 {
     BoxRecorder recorder;
-    BoardProcess board({"--reading", "0=700", "--pace"});
+    BoardsimProcess board({"--reading", "0=700", "--pace"});
     ASSERT_FALSE(board.Path().isEmpty());
     qputenv("METER_PORTS", board.Path().toLocal8Bit());
     unimeter::TForm1 form;
@@ -39,13 +41,13 @@ TEST(UnimeterWithSimulatedBoard, FollowsTheBoardAndSurvivesItsLoss)
     QTest::mouseClick(form.Boton1, Qt::LeftButton);
     ASSERT_EQ(form.Connected, 1);
     EXPECT_TRUE(shows(form, 700));
-    board.Command(QStringLiteral("0=1023"));
+    board.Command("0=1023");
     EXPECT_TRUE(shows(form, 1023));
     EXPECT_EQ(form.lcd->Indicatorstring(), QStringLiteral("54.9462890625"));
 
     board.Kill();
     ASSERT_TRUE(WaitUntil([&] { return !recorder.boxes.empty(); }, WaitMs));
-    Pump(400);
+    RunEventLoopFor(std::chrono::milliseconds(400));
     EXPECT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(form.Connected, 0);
     EXPECT_FALSE(form.Timer1->isActive());

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <memory>
 
 namespace
@@ -16,7 +19,7 @@ namespace
 
 using quadmeter::TForm1;
 
-constexpr int WaitMs = 5000;
+constexpr std::chrono::milliseconds WaitMs{5000};
 
 float voltsOf(std::uint16_t reading)
 {
@@ -180,7 +183,14 @@ TEST_F(QuadmeterForm, ExchangeResumesWhereItStoodAfterDisconnect)
     pickCom1();
     board.SetAnswering(false);
     click();
-    ASSERT_TRUE(WaitUntil([&] { return !board.Log().empty(); }, WaitMs));
+    // Wait until the board has taken the request too: one it read only after the reconnect
+    // would be answered then, and its stale reply taken for the resumed exchange.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return std::any_of(board.Log().begin(), board.Log().end(),
+                               [](const PtyBoard::Received &r) { return r.byte == 0xFE; });
+        },
+        WaitMs));
     click();
     // As if the board had answered the low byte of input 2 just before the disconnect.
     form->Exchange().RxState = 1;
@@ -207,7 +217,7 @@ TEST_F(QuadmeterForm, DeviceLossIsReportedOnceAndReconnectWorks)
     ASSERT_TRUE(WaitUntil([&] { return form->instrumento2->Position() == voltsOf(777); }, WaitMs));
     board.Unplug();
     ASSERT_TRUE(WaitUntil([&] { return !recorder.boxes.empty(); }, WaitMs));
-    Pump(500);
+    RunEventLoopFor(std::chrono::milliseconds(500));
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::Stop);
     expectDisconnected();
@@ -239,7 +249,7 @@ TEST_F(QuadmeterForm, RefusedDiscardIsShownOnceAndTheDisconnectStillFinishes)
     expectDisconnected();
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(form->Gauge(c)->Position(), 0.0f);
-    Pump(300);
+    RunEventLoopFor(std::chrono::milliseconds(300));
     EXPECT_EQ(recorder.boxes.size(), 1u) << "no second report of the same loss";
 }
 

@@ -1,30 +1,15 @@
 #pragma once
 
-#include <QEventLoop>
-#include <QTimer>
+#include <chrono>
+#include <functional>
 
 // Waiting inside a real event loop. QTest::qWait and qWaitFor sleep 10 ms between passes, which
 // delays every serial arrival and so changes what a poll-and-reply exchange sees.
-template <class Predicate> bool WaitUntil(Predicate done, int timeoutMs)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(2);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    check.start();
-    loop.exec();
-    return done();
-}
 
-inline void Pump(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+// Runs the event loop until the condition holds; false when the timeout ran out first. The
+// timeouts are generous on purpose: they only bound a hung test, they never judge speed.
+bool WaitUntil(const std::function<bool()> &condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Runs the event loop for the given time (idle in between, no spinning).
+void RunEventLoopFor(std::chrono::milliseconds time);

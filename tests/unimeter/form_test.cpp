@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <memory>
 
 namespace
@@ -17,7 +19,7 @@ namespace
 
 using unimeter::TForm1;
 
-constexpr int WaitMs = 5000;
+constexpr std::chrono::milliseconds WaitMs{5000};
 
 // Each test gets a fresh window with COM1 on a board of its own.
 class UnimeterForm : public ::testing::Test
@@ -228,7 +230,7 @@ TEST_F(UnimeterForm, DeviceLossIsReportedOnceAndLeavesTheWindowDisconnected)
     ASSERT_TRUE(showsReading(300));
     board.Unplug();
     ASSERT_TRUE(WaitUntil([&] { return !recorder.boxes.empty(); }, WaitMs));
-    Pump(500); // several poll periods: no second report
+    RunEventLoopFor(std::chrono::milliseconds(500)); // several poll periods: no second report
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].caption, platform::Application::Title());
     EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::Stop);
