@@ -1,5 +1,7 @@
 #include "avrsim_options.h"
 
+#include "option_reader.h"
+
 #include <charconv>
 #include <limits>
 
@@ -50,12 +52,16 @@ ParsedOptions ParseOptions(const std::vector<std::string> &arguments, std::strin
     Options &options = result.options;
     options.elfPath = std::move(defaultElf);
 
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string name = arguments[i];
-        std::optional<std::string> inlineValue;
-        if (const auto equals = name.find('='); name.starts_with("--") && equals != name.npos) {
-            inlineValue = name.substr(equals + 1);
-            name.resize(equals);
+    posix_terminal::OptionReader reader(arguments);
+    while (const auto option = reader.Next()) {
+        const std::string &name = *option;
+        const bool takesValue = name == "--elf" || name == "--mv" || name == "--link" ||
+                                name == "--log" || name == "--mcu" || name == "--frequency" ||
+                                name == "--vcc";
+        const bool flag = name == "--help" || name == "-h" || name == "--verbose" || name == "-v";
+        if ((!takesValue && !flag) || (flag && reader.HasAttachedValue())) {
+            result.error = "unknown argument: " + reader.Given();
+            return result;
         }
         if (name == "--help" || name == "-h") {
             options.help = true;
@@ -65,22 +71,12 @@ ParsedOptions ParseOptions(const std::vector<std::string> &arguments, std::strin
             ++options.verbosity;
             continue;
         }
-        const bool takesValue = name == "--elf" || name == "--mv" || name == "--link" ||
-                                name == "--log" || name == "--mcu" || name == "--frequency" ||
-                                name == "--vcc";
-        if (!takesValue) {
-            result.error = "unknown argument: " + arguments[i];
-            return result;
-        }
-        std::string value;
-        if (inlineValue) {
-            value = *inlineValue;
-        } else if (i + 1 < arguments.size()) {
-            value = arguments[++i];
-        } else {
+        const std::optional<std::string> given = reader.Value();
+        if (!given) {
             result.error = name + " needs a value";
             return result;
         }
+        const std::string &value = *given;
 
         if (name == "--elf") {
             options.elfPath = value;

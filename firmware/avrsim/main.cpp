@@ -1,11 +1,13 @@
 // avrsim: the board's firmware on a simulated ATmega328P, its serial port on a pseudo-terminal.
 #include "avrsim_options.h"
-#include "path_link.h"
-#include "pseudo_terminal.h"
+#include "raw_pseudo_terminal.h"
 #include "real_time_bridge.h"
 #include "simulated_chip.h"
+#include "standard_streams.h"
+#include "stop_signals.h"
+#include "system_failure.h"
+#include "terminal_link.h"
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -17,34 +19,6 @@
 #ifndef AVRSIM_DEFAULT_ELF
 #define AVRSIM_DEFAULT_ELF ""
 #endif
-
-namespace
-{
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void RequestStop(int)
-{
-    stopRequested = 1;
-}
-
-void InstallSignalHandlers()
-{
-    struct sigaction action {
-    };
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no restart: a signal ends the wait in poll() at once
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-    // Started in the background of an interactive shell, reading stdin would stop the whole
-    // board; ignored, the read fails instead and the control input is given up.
-    signal(SIGTTIN, SIG_IGN);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -61,8 +35,9 @@ int main(int argc, char **argv)
     }
     const Options &options = parsed.options;
 
-    InstallSignalHandlers();
     try {
+        posix_terminal::FillClosedStandardStreams();
+        const posix_terminal::StopSignals signals;
         SimulatedChip::SetLogVerbosity(options.verbosity);
         SimulatedChip chip(SimulatedChip::Settings{options.elfPath, options.mcu, options.frequency,
                                                    options.supplyMillivolts});
@@ -71,22 +46,23 @@ int main(int argc, char **argv)
         for (const InputVoltage &setting : options.inputs)
             chip.SetInputMillivolts(setting.input, setting.millivolts);
 
-        PseudoTerminal terminal;
-        std::unique_ptr<PathLink> link;
+        posix_terminal::RawPseudoTerminal terminal;
+        std::unique_ptr<posix_terminal::TerminalLink> link;
         if (!options.linkPath.empty())
-            link = std::make_unique<PathLink>(options.linkPath, terminal.Path());
-        // The path is the first thing on stdout: scripts and tests read it from there.
-        std::printf("%s\n", terminal.Path().c_str());
-        std::fflush(stdout);
+            link = std::make_unique<posix_terminal::TerminalLink>(options.linkPath, terminal.Path());
 
         std::unique_ptr<std::FILE, int (*)(std::FILE *)> log(nullptr, std::fclose);
         if (!options.logPath.empty()) {
             log.reset(std::fopen(options.logPath.c_str(), "w"));
             if (!log)
-                throw std::runtime_error("cannot write the log " + options.logPath);
+                throw posix_terminal::SystemFailure("cannot write the log " + options.logPath);
         }
+        // The path is the first thing on stdout: scripts and tests read it from there.
+        std::printf("%s\n", terminal.Path().c_str());
+        std::fflush(stdout);
+
         RealTimeBridge bridge(chip, terminal.MasterFd(), STDIN_FILENO, log.get());
-        if (!bridge.Run(stopRequested)) {
+        if (!bridge.Run([&] { return signals.Requested(); }, &signals.WaitMask())) {
             std::fprintf(stderr, "avrsim: the firmware %s\n", chip.StateText().c_str());
             return 1;
         }

@@ -1,11 +1,13 @@
 #include "real_time_bridge.h"
 
 #include "avrsim_options.h"
+#include "input_wait.h"
+#include "line_protocol.h"
+#include "system_failure.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <optional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -15,22 +17,18 @@ namespace avrsim
 namespace
 {
 
-constexpr unsigned StepsBetweenChecks = 4096;
-constexpr std::size_t MaxControlLine = 256;
-
-timespec ToTimespec(std::chrono::nanoseconds duration)
-{
-    if (duration.count() < 0)
-        duration = std::chrono::nanoseconds::zero();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
-    return timespec{static_cast<time_t>(seconds.count()),
-                    static_cast<long>((duration - seconds).count())};
-}
+// One byte on the line: start bit, 8 data bits, stop bit.
+constexpr std::chrono::nanoseconds LineByteTime{1'000'000'000LL * line_protocol::BitsPerByte /
+                                                line_protocol::BitRate};
 
 } // namespace
 
-RealTimeBridge::RealTimeBridge(SimulatedChip &chip_, int lineFd_, int controlFd_, std::FILE *log_)
-    : chip(chip_), lineFd(lineFd_), controlFd(controlFd_), log(log_)
+RealTimeBridge::RealTimeBridge(SimulatedChip &chip_, int lineFd_, int controlFd, std::FILE *log_)
+    : chip(chip_), lineFd(lineFd_),
+      control(
+          controlFd, [this](const std::string &line) { HandleControlLine(line); },
+          [](const std::string &problem) { std::fprintf(stderr, "avrsim: %s\n", problem.c_str()); }),
+      log(log_)
 {
     chip.onSleep = [this](std::uint64_t cycles) { OnSleep(cycles); };
     chip.onTransmit = [this](std::uint8_t byte, std::uint64_t cycle) { OnTransmit(byte, cycle); };
@@ -42,69 +40,73 @@ RealTimeBridge::Clock::time_point RealTimeBridge::WallOf(std::uint64_t cycle) co
     return origin + std::chrono::duration_cast<Clock::duration>(seconds);
 }
 
-std::uint64_t RealTimeBridge::CyclesIn(Clock::duration duration) const
+std::uint64_t RealTimeBridge::CycleAt(Clock::time_point time) const
 {
-    if (duration.count() <= 0)
+    if (time <= origin)
         return 0;
-    return static_cast<std::uint64_t>(std::chrono::duration<double>(duration).count() *
+    return static_cast<std::uint64_t>(std::chrono::duration<double>(time - origin).count() *
                                       chip.Frequency());
 }
 
-bool RealTimeBridge::Run(const volatile std::sig_atomic_t &stopFlag)
+void RealTimeBridge::Start()
 {
-    stop = &stopFlag;
-    origin = Clock::now() - (WallOf(chip.Cycle()) - WallOf(0));
-    unsigned steps = 0;
-    while (!Stopping()) {
-        if (!chip.Step())
-            return false;
+    origin = Clock::now();
+    origin -= WallOf(chip.Cycle()) - origin;
+}
+
+bool RealTimeBridge::Turn(const sigset_t *waitMask)
+{
+    if (!CatchUp(Clock::now()))
+        return false;
+    const auto now = Clock::now();
+    ReleaseDueReplies(now);
+    WaitUntil(NextWake(now), waitMask);
+    ReleaseDueReplies(Clock::now());
+    return true;
+}
+
+bool RealTimeBridge::CatchUp(Clock::time_point now)
+{
+    const auto lag = now - WallOf(chip.Cycle());
+    if (lag > MaxLag)
+        origin += lag;
+    targetCycle = CycleAt(now);
+    while (chip.Cycle() < targetCycle) {
         if (!toChip.empty())
             FeedReceiver();
-        if (++steps % StepsBetweenChecks != 0)
-            continue;
-        // Only a chip that stays awake gets here often; keep the line moving and the
-        // simulated time near the wall clock.
-        PollUntil(Clock::time_point::min());
-        const auto now = Clock::now();
-        const auto simulated = WallOf(chip.Cycle());
-        if (simulated > now + MaxLead) {
-            while (!Stopping() && Clock::now() < simulated)
-                PollUntil(simulated);
-        } else if (now - simulated > MaxLag) {
-            origin += now - simulated;
-        }
+        if (!chip.Step())
+            return false;
     }
+    if (!toChip.empty())
+        FeedReceiver();
     return true;
+}
+
+RealTimeBridge::Clock::time_point RealTimeBridge::NextWake(Clock::time_point now) const
+{
+    auto wake = Clock::time_point::max();
+    if (!toLine.empty())
+        wake = toLine.front().first;
+    if (!chip.Sleeping())
+        return std::min(wake, now + Slice);
+    // A sleeping chip with nothing scheduled waits for a byte; timers that tick while it
+    // sleeps are taken a Slice at a time.
+    if (const auto next = chip.NextEventCycle())
+        wake = std::min(wake, std::max(WallOf(*next), now + Slice));
+    return wake;
 }
 
 void RealTimeBridge::OnSleep(std::uint64_t cycles)
 {
-    // simavr offers naps of at most 1000 cycles (62.5 us) when nothing is scheduled; waking
-    // that often would cost a tenth of a core. So the nap lasts until the chip's next
-    // scheduled event, or, with none, until a byte comes for it; then the cycle counter is set
-    // to where the wall clock says the nap ended.
+    // The nap ends at the chip's next scheduled event, at the next byte's arrival, or where
+    // this catch-up ends, whichever comes first; simavr would nap at most 1000 cycles.
     const std::uint64_t start = chip.Cycle();
-    const std::optional<std::uint64_t> nextEvent = chip.NextEventCycle();
-    const auto wake = nextEvent ? WallOf(*nextEvent) : Clock::now() + IdleNap;
-    auto now = Clock::now();
-    for (;;) {
-        ReleaseDueReplies(now);
-        if (Stopping() || ReceiverWaiting() || now >= wake)
-            break;
-        auto deadline = wake;
-        if (!toLine.empty())
-            deadline = std::min(deadline, toLine.front().first);
-        PollUntil(deadline);
-        now = Clock::now();
-    }
-
-    std::uint64_t end = start + CyclesIn(now - WallOf(start));
-    if (nextEvent && end > *nextEvent) {
-        if (now - WallOf(*nextEvent) > MaxLag)
-            origin += now - WallOf(*nextEvent);
-        end = *nextEvent;
-    }
-    end = std::max(end, start);
+    std::uint64_t end = targetCycle;
+    if (const auto next = chip.NextEventCycle())
+        end = std::min(end, *next);
+    if (const auto input = NextInputCycle())
+        end = std::min(end, *input);
+    end = std::max(end, start + 1);
     // The core adds `cycles + 1` when we return.
     chip.SetCycle(end - cycles - 1);
 }
@@ -115,34 +117,51 @@ void RealTimeBridge::OnTransmit(std::uint8_t byte, std::uint64_t cycle)
     // later, or later still behind the bytes before it.
     const auto due = std::max(WallOf(cycle), lineFreeAt) + LineByteTime;
     lineFreeAt = due;
-    Log("tx", byte, due);
     if (toLine.size() < MaxPendingOutput)
         toLine.emplace_back(due, byte);
+    else
+        Log("lost", byte, due);
 }
 
 void RealTimeBridge::ReleaseDueReplies(Clock::time_point now)
 {
     while (!toLine.empty() && toLine.front().first <= now) {
         const std::uint8_t byte = toLine.front().second;
+        const ssize_t written = write(lineFd, &byte, 1);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written == 1)
+            Log("tx", byte, Clock::now());
+        else if (errno == EAGAIN)
+            Log("lost", byte, Clock::now()); // nobody reading and the buffer full: a line loses it too
+        else
+            throw posix_terminal::SystemFailure("cannot write to the terminal");
         toLine.pop_front();
-        // Nobody reading and the terminal's buffer full: the byte is lost, as on a real line.
-        [[maybe_unused]] const ssize_t written = write(lineFd, &byte, 1);
     }
+}
+
+std::optional<std::uint64_t> RealTimeBridge::NextInputCycle() const
+{
+    if (toChip.empty() || !chip.CanReceive())
+        return std::nullopt;
+    return CycleAt(toChip.front().first);
 }
 
 void RealTimeBridge::FeedReceiver()
 {
-    while (!toChip.empty() && chip.CanReceive()) {
-        Log("rx", toChip.front(), Clock::now());
-        chip.Receive(toChip.front());
+    // Each byte enters the receiver at the moment it arrived; simavr then takes a byte time to
+    // receive it, and the bytes behind it queue in the receiver.
+    while (!toChip.empty() && chip.CanReceive() && CycleAt(toChip.front().first) <= chip.Cycle()) {
+        Log("rx", toChip.front().second, WallOf(chip.Cycle()));
+        chip.Receive(toChip.front().second);
         toChip.pop_front();
     }
 }
 
-void RealTimeBridge::PollUntil(Clock::time_point deadline)
+void RealTimeBridge::WaitUntil(Clock::time_point deadline, const sigset_t *waitMask)
 {
     pollfd fds[2] = {};
-    nfds_t count = 0;
+    std::size_t count = 0;
     int lineIndex = -1;
     int controlIndex = -1;
     // A full input queue stops reading: the client's writes then wait in the terminal.
@@ -150,18 +169,19 @@ void RealTimeBridge::PollUntil(Clock::time_point deadline)
         lineIndex = int(count);
         fds[count++] = pollfd{lineFd, POLLIN, 0};
     }
-    if (controlFd >= 0) {
+    if (control.Fd() >= 0) {
         controlIndex = int(count);
-        fds[count++] = pollfd{controlFd, POLLIN, 0};
+        fds[count++] = pollfd{control.Fd(), POLLIN, 0};
     }
-    const auto now = Clock::now();
-    const timespec timeout = ToTimespec(deadline > now ? deadline - now : Clock::duration::zero());
-    if (ppoll(fds, count, &timeout, nullptr) <= 0)
-        return; // timeout, or a signal (the caller looks at the stop flag)
+    std::optional<std::chrono::nanoseconds> timeout;
+    if (deadline != Clock::time_point::max())
+        timeout = deadline - Clock::now();
+    if (posix_terminal::WaitForInput(std::span(fds, count), timeout, waitMask) <= 0)
+        return;
     if (lineIndex >= 0 && (fds[lineIndex].revents & (POLLIN | POLLERR | POLLHUP)))
         ReadLine();
     if (controlIndex >= 0 && fds[controlIndex].revents)
-        ReadControl();
+        control.Read();
 }
 
 void RealTimeBridge::ReadLine()
@@ -169,33 +189,11 @@ void RealTimeBridge::ReadLine()
     std::uint8_t buffer[256];
     const std::size_t room = std::min(sizeof buffer, MaxPendingInput - toChip.size());
     const ssize_t got = read(lineFd, buffer, room);
-    if (got > 0)
-        toChip.insert(toChip.end(), buffer, buffer + got);
-}
-
-void RealTimeBridge::ReadControl()
-{
-    char buffer[256];
-    const ssize_t got = read(controlFd, buffer, sizeof buffer);
-    if (got <= 0) {
-        if (got == 0 || (errno != EINTR && errno != EAGAIN))
-            controlFd = -1; // end of input: keep running with the inputs as they are
-        return;
-    }
-    for (ssize_t i = 0; i < got; ++i) {
-        if (buffer[i] == '\n') {
-            if (controlTooLong)
-                std::fprintf(stderr, "avrsim: ignored overlong control line\n");
-            else
-                HandleControlLine(controlText);
-            controlText.clear();
-            controlTooLong = false;
-        } else if (controlText.size() < MaxControlLine) {
-            controlText += buffer[i];
-        } else {
-            controlTooLong = true;
-        }
-    }
+    if (got < 0 && errno != EAGAIN && errno != EINTR)
+        throw posix_terminal::SystemFailure("cannot read from the terminal");
+    const auto arrived = Clock::now();
+    for (ssize_t i = 0; i < got; ++i)
+        toChip.emplace_back(arrived, buffer[i]);
 }
 
 void RealTimeBridge::HandleControlLine(const std::string &text)
@@ -210,12 +208,12 @@ void RealTimeBridge::HandleControlLine(const std::string &text)
                  text.c_str());
 }
 
-void RealTimeBridge::Log(const char *direction, std::uint8_t byte, Clock::time_point at)
+void RealTimeBridge::Log(const char *what, std::uint8_t byte, Clock::time_point at)
 {
     if (!log)
         return;
     const double ms = std::chrono::duration<double, std::milli>(at - started).count();
-    std::fprintf(log, "%.3f %s %02X\n", ms, direction, byte);
+    std::fprintf(log, "%.3f %s %02X\n", ms, what, byte);
     std::fflush(log);
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -56,11 +57,12 @@ SimulatedChip::SimulatedChip(const Settings &settings) : frequency(settings.freq
     if (elf_read_firmware(settings.elfPath.c_str(), &firmware) != 0)
         throw std::runtime_error("cannot load firmware " + settings.elfPath);
     const char *mcu = firmware.mmcu[0] ? firmware.mmcu : settings.mcu.c_str();
-    avr = avr_make_mcu_by_name(mcu);
+    avr.reset(avr_make_mcu_by_name(mcu));
     if (!avr)
         throw std::runtime_error(std::string("unknown chip ") + mcu);
-    avr_init(avr);
-    avr_load_firmware(avr, &firmware);
+    if (avr_init(avr.get()) != 0)
+        throw std::runtime_error(std::string("cannot start the simulated ") + mcu);
+    avr_load_firmware(avr.get(), &firmware);
 
     // A plain avr-libc ELF names neither clock nor voltages: without them simavr runs at
     // 1 MHz and measures against 3.3 V.
@@ -69,30 +71,35 @@ SimulatedChip::SimulatedChip(const Settings &settings) : frequency(settings.freq
     avr->custom.data = this;
     avr->sleep = SleepHook;
 
+    uart = FindUart0(avr.get());
+    uartInput = avr_io_getirq(avr.get(), AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_INPUT);
+    avr_irq_t *uartOutput = avr_io_getirq(avr.get(), AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT);
+    if (!uart || !uartInput || !uartOutput)
+        throw std::runtime_error(std::string("chip without UART0: ") + mcu);
     // Off: printing the line's bytes as text, and a 1 us nap at every status read.
     std::uint32_t flags = 0;
-    avr_ioctl(avr, AVR_IOCTL_UART_GET_FLAGS('0'), &flags);
+    avr_ioctl(avr.get(), AVR_IOCTL_UART_GET_FLAGS('0'), &flags);
     flags &= ~std::uint32_t(AVR_UART_FLAG_STDIO | AVR_UART_FLAG_POLL_SLEEP);
-    avr_ioctl(avr, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
-
-    uart = FindUart0(avr);
-    uartInput = avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_INPUT);
-    if (!uart || !uartInput)
-        throw std::runtime_error(std::string("chip without UART0: ") + mcu);
-    avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT),
-                            TransmitHook, this);
+    avr_ioctl(avr.get(), AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
+    avr_irq_register_notify(uartOutput, TransmitHook, this);
 }
 
-SimulatedChip::~SimulatedChip()
+void SimulatedChip::Release::operator()(avr_t *chip) const
 {
-    if (avr)
-        avr_terminate(avr);
+    // avr_terminate frees what the chip holds, not the chip itself.
+    avr_terminate(chip);
+    std::free(chip);
 }
 
 bool SimulatedChip::Step()
 {
-    const int state = avr_run(avr);
+    const int state = avr_run(avr.get());
     return state != cpu_Done && state != cpu_Crashed;
+}
+
+bool SimulatedChip::Sleeping() const
+{
+    return avr->state == cpu_Sleeping;
 }
 
 std::string SimulatedChip::StateText() const
@@ -127,7 +134,7 @@ void SimulatedChip::SetCycle(std::uint64_t cycle)
 
 void SimulatedChip::SetInputMillivolts(int input, std::uint32_t millivolts)
 {
-    avr_raise_irq(avr_io_getirq(avr, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_ADC0 + input), millivolts);
+    avr_raise_irq(avr_io_getirq(avr.get(), AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_ADC0 + input), millivolts);
 }
 
 bool SimulatedChip::CanReceive() const
@@ -136,7 +143,7 @@ bool SimulatedChip::CanReceive() const
     // when XON follows.
     const uart_fifo_t &queue = uart->input;
     const bool full = ((queue.write + 1) & (uart_fifo_fifo_size - 1)) == queue.read;
-    return avr_regbit_get(avr, uart->rxen) && !full;
+    return avr_regbit_get(avr.get(), uart->rxen) && !full;
 }
 
 void SimulatedChip::Receive(std::uint8_t byte)

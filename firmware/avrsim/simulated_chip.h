@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,14 +25,15 @@ class SimulatedChip
         std::uint32_t supplyMillivolts = 0;
     };
 
-    // Throws std::runtime_error when the ELF or the chip cannot be loaded.
+    // Throws std::runtime_error when the ELF or the chip cannot be loaded; what was made of
+    // the simulator by then is released.
     explicit SimulatedChip(const Settings &settings);
-    ~SimulatedChip();
     SimulatedChip(const SimulatedChip &) = delete;
     SimulatedChip &operator=(const SimulatedChip &) = delete;
 
     // Runs one instruction (or one sleep). False once the firmware stopped or crashed.
     bool Step();
+    bool Sleeping() const;
     std::string StateText() const;
 
     std::uint64_t Cycle() const;
@@ -59,7 +61,10 @@ class SimulatedChip
     static void TransmitHook(avr_irq_t *irq, std::uint32_t value, void *param);
     static void SleepHook(avr_t *avr, std::uint64_t cycles);
 
-    avr_t *avr = nullptr;
+    struct Release {
+        void operator()(avr_t *avr) const;
+    };
+    std::unique_ptr<avr_t, Release> avr;
     avr_uart_t *uart = nullptr;
     avr_irq_t *uartInput = nullptr;
     std::uint32_t frequency = 0;

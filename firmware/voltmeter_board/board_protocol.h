@@ -2,8 +2,10 @@
 
 #include <stdint.h>
 
+#include "src/line_protocol.h"
+
 // What the board does with each byte the meter sends. Plain code without registers, so the
-// same file runs in the sketch and in host tests.
+// same file runs in the sketch, in the simulated boards and in host tests.
 //
 //   0x00..0x03  select input A0..A3 (A0 after reset); no reply
 //   0xFE        convert the selected input; reply the low byte of the reading
@@ -29,14 +31,36 @@ struct BoardAction {
 class BoardProtocol
 {
   public:
-    static constexpr uint8_t InputCount = 4;
-    static constexpr uint8_t RequestByte = 0xFE;
-    static constexpr uint8_t NextByte = 0xFF;
+    static constexpr uint8_t InputCount = line_protocol::InputCount;
+    static constexpr uint8_t RequestByte = line_protocol::RequestByte;
+    static constexpr uint8_t NextByte = line_protocol::NextByte;
 
     BoardAction Receive(uint8_t byte);
 
     // Keeps the high byte for the next NextByte and returns the low byte to send.
     uint8_t ConversionDone(uint16_t reading);
+
+    // One received byte taken all the way: `route(input)` on a selection, `convert(input)`
+    // (returning the reading) on a request. True, with `reply` set, when a byte is to be sent.
+    template <typename Route, typename Convert>
+    bool Answer(uint8_t byte, Route route, Convert convert, uint8_t &reply)
+    {
+        const BoardAction action = Receive(byte);
+        switch (action.step) {
+        case BoardStep::SelectInput:
+            route(action.value);
+            return false;
+        case BoardStep::Convert:
+            reply = ConversionDone(convert(action.value));
+            return true;
+        case BoardStep::Reply:
+            reply = action.value;
+            return true;
+        case BoardStep::None:
+            break;
+        }
+        return false;
+    }
 
     uint8_t Input() const { return input; }
 

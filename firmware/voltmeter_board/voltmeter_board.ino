@@ -14,16 +14,9 @@
 #include <avr/wdt.h>
 #include <stdint.h>
 
+#include "board_hardware.h"
 #include "board_protocol.h"
 #include "byte_ring.h"
-
-#ifndef F_CPU
-#define F_CPU 16000000UL
-#endif
-
-static constexpr uint32_t LineBitRate = 9600;
-// 103 at 16 MHz, 9615 bit/s: 0.2 % off, well inside what a receiver tolerates.
-static constexpr uint16_t BitRateSetting = F_CPU / 16 / LineBitRate - 1;
 
 static BoardProtocol protocol;
 static ByteRing<32> received;
@@ -57,38 +50,11 @@ static void Send(uint8_t byte)
     UCSR0B |= _BV(UDRIE0);
 }
 
-static void RouteInput(uint8_t input)
-{
-    ADMUX = static_cast<uint8_t>(_BV(REFS0) | (input & 0x07));
-}
-
-static uint16_t Convert(uint8_t input)
-{
-    RouteInput(input);
-    ADCSRA |= _BV(ADSC);
-    // About 0.1 ms. Waiting awake keeps the serial receiver clocked, which the converter's
-    // own sleep mode would stop.
-    while (ADCSRA & _BV(ADSC)) {
-    }
-    return ADC;
-}
-
 static void Handle(uint8_t byte)
 {
-    const BoardAction action = protocol.Receive(byte);
-    switch (action.step) {
-    case BoardStep::SelectInput:
-        RouteInput(action.value);
-        break;
-    case BoardStep::Convert:
-        Send(protocol.ConversionDone(Convert(action.value)));
-        break;
-    case BoardStep::Reply:
-        Send(action.value);
-        break;
-    case BoardStep::None:
-        break;
-    }
+    uint8_t reply;
+    if (protocol.Answer(byte, RouteInput, Convert, reply))
+        Send(reply);
 }
 
 static void SleepUntilInterrupt()
@@ -113,18 +79,8 @@ void setup()
     MCUSR &= static_cast<uint8_t>(~_BV(WDRF));
     wdt_disable();
 
-    // Keep the digital input buffers off the analog inputs A0..A3.
-    DIDR0 = _BV(ADC0D) | _BV(ADC1D) | _BV(ADC2D) | _BV(ADC3D);
-    RouteInput(protocol.Input());
-    // Converter clock 16 MHz / 128 = 125 kHz, inside the 50..200 kHz the 10 bits need.
-    ADCSRA = _BV(ADEN) | _BV(ADPS2) | _BV(ADPS1) | _BV(ADPS0);
-
-    // The high half first: the rate takes effect when the low half is written.
-    UBRR0H = static_cast<uint8_t>(BitRateSetting >> 8);
-    UBRR0L = static_cast<uint8_t>(BitRateSetting & 0xFF);
-    UCSR0A = 0;                         // no double speed, whatever a bootloader left
-    UCSR0C = _BV(UCSZ01) | _BV(UCSZ00); // 8 data bits, no parity, 1 stop bit
-    UCSR0B = _BV(RXCIE0) | _BV(RXEN0) | _BV(TXEN0);
+    SetUpConverter(protocol.Input());
+    SetUpLine(_BV(RXCIE0));
     sei();
 }
 
