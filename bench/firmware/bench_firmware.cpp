@@ -176,9 +176,14 @@ void IdleCpu(pid_t harness)
     const auto start = Clock::now();
     std::this_thread::sleep_for(5s);
     const double cpu = CpuSeconds(harness) - before;
-    std::printf("harness CPU while the board sleeps: %.2f %% of a core (5 s)\n",
+    std::printf("harness CPU while nobody talks to the board: %.2f %% of a core (5 s)\n",
                 100.0 * cpu / std::chrono::duration<double>(Clock::now() - start).count());
 }
+
+struct Firmware {
+    const char *name;
+    std::string path;
+};
 
 } // namespace
 
@@ -186,13 +191,21 @@ int main(int argc, char **argv)
 {
     const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     const int ticks = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+    const Firmware firmwares[] = {
+        {"the board's firmware (sleeps between bytes)", firmware_test::AvrsimProcess::FirmwarePath()},
+        {"busy-polling test firmware (never sleeps)",
+         firmware_test::AvrsimProcess::BusyPollFirmwarePath()},
+        {"the board's firmware with timers 1 and 2 running as the Arduino core starts them",
+         firmware_test::AvrsimProcess::TimerFirmwarePath()},
+    };
     try {
+        for (const Firmware &firmware : firmwares) {
         firmware_test::AvrsimProcess harness(
-            {"--mv", "0=1000", "--mv", "1=2498", "--mv", "2=3837", "--mv", "3=5000"});
+            {"--mv", "0=1000", "--mv", "1=2498", "--mv", "2=3837", "--mv", "3=5000"}, firmware.path);
         firmware_test::TerminalClient client(harness.TerminalPath());
-        std::printf("Firmware on the simulated ATmega328P (avrsim), plain pseudo-terminal client, "
+        std::printf("\n%s on the simulated ATmega328P (avrsim), plain pseudo-terminal client, "
                     "%d samples each\n",
-                    samples);
+                    firmware.name, samples);
         Print("0xFE -> low byte", RequestToLowByte(client, samples), 2 * ByteTimeMs);
         Print("channel,0xFE -> low, 0xFF -> high", FullExchange(client, samples, false),
               5 * ByteTimeMs);
@@ -200,6 +213,7 @@ int main(int argc, char **argv)
               4 * ByteTimeMs);
         Ticks(client, ticks, harness.Pid());
         IdleCpu(harness.Pid());
+        }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_firmware: %s\n", error.what());
         return 1;

@@ -98,15 +98,14 @@ RealTimeBridge::Clock::time_point RealTimeBridge::NextWake(Clock::time_point now
 
 void RealTimeBridge::OnSleep(std::uint64_t cycles)
 {
-    // The nap ends at the chip's next scheduled event, at the next byte's arrival, or where
-    // this catch-up ends, whichever comes first; simavr would nap at most 1000 cycles.
+    // The nap lasts until an event wakes the chip, the next byte arrives, or this catch-up
+    // ends, whichever comes first; simavr would nap at most 1000 cycles, or to its next event.
+    // Events that wake nothing (timers counting) pass inside the nap.
     const std::uint64_t start = chip.Cycle();
     std::uint64_t end = targetCycle;
-    if (const auto next = chip.NextEventCycle())
-        end = std::min(end, *next);
     if (const auto input = NextInputCycle())
         end = std::min(end, *input);
-    end = std::max(end, start + 1);
+    end = std::max(chip.SleepThrough(std::max(end, start + 1)), start + 1);
     // The core adds `cycles + 1` when we return.
     chip.SetCycle(end - cycles - 1);
 }

@@ -3,6 +3,7 @@
 #include <simavr/avr_adc.h>
 #include <simavr/avr_uart.h>
 #include <simavr/sim_avr.h>
+#include <simavr/sim_cycle_timers.h>
 #include <simavr/sim_elf.h>
 #include <simavr/sim_irq.h>
 
@@ -125,6 +126,19 @@ std::optional<std::uint64_t> SimulatedChip::NextEventCycle() const
     for (const avr_cycle_timer_slot_t *slot = avr->cycle_timers.timer; slot; slot = slot->next)
         next = next ? std::min(*next, slot->when) : slot->when;
     return next;
+}
+
+std::uint64_t SimulatedChip::SleepThrough(std::uint64_t end)
+{
+    for (;;) {
+        const std::optional<std::uint64_t> next = NextEventCycle();
+        if (!next || *next > end)
+            return end;
+        avr->cycle = std::max(avr->cycle, *next);
+        avr_cycle_timer_process(avr.get());
+        if (avr->state != cpu_Sleeping)
+            return avr->cycle;
+    }
 }
 
 void SimulatedChip::SetCycle(std::uint64_t cycle)

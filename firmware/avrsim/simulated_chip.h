@@ -41,6 +41,10 @@ class SimulatedChip
     // The cycle of the chip's next scheduled event (a byte's reception ending, a timer...).
     std::optional<std::uint64_t> NextEventCycle() const;
     std::uint32_t Frequency() const { return frequency; }
+    // For a sleeping chip: runs its scheduled events (timers counting, a byte's reception
+    // ending) up to `end` without stepping the core, and stops early at one that wakes it.
+    // Returns the cycle it got to. Much cheaper than stepping through a nap event by event.
+    std::uint64_t SleepThrough(std::uint64_t end);
 
     void SetInputMillivolts(int input, std::uint32_t millivolts);
 

@@ -1,16 +1,23 @@
 // The built firmware ELF on the simulated chip, driven byte by byte over the harness's
-// pseudo-terminal. Expected readings come from the simulated converter's rule.
+// pseudo-terminal; the protocol tests also run the two test firmwares (one that never sleeps,
+// one with timers running), which the harness must serve alike. Expected readings come from the
+// simulated converter's rule.
 #include "avrsim_process.h"
+#include "line_protocol.h"
 #include "terminal_client.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <csignal>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -23,8 +30,8 @@ using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
 constexpr auto ReplyTimeout = 10s; // the machine may be loaded: wait long, never assert speed
-constexpr std::uint8_t RequestByte = 0xFE;
-constexpr std::uint8_t NextByte = 0xFF;
+using line_protocol::NextByte;
+using line_protocol::RequestByte;
 
 std::uint8_t Low(unsigned reading)
 {
@@ -35,20 +42,37 @@ std::uint8_t High(unsigned reading)
     return std::uint8_t(reading >> 8);
 }
 
+struct FirmwareCase {
+    std::string name;
+    std::string path;
+};
+
+void PrintTo(const FirmwareCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const FirmwareCase Firmwares[] = {
+    {"BoardFirmware", AvrsimProcess::FirmwarePath()},
+    {"BusyPolling", AvrsimProcess::BusyPollFirmwarePath()},
+    {"ArduinoTimers", AvrsimProcess::TimerFirmwarePath()},
+};
+
 // A fresh harness per test, with its four inputs at the given voltages.
-class FirmwareInSimulator : public testing::Test
+class SimulatorFixture : public testing::Test
 {
   protected:
     static constexpr std::array<unsigned, 4> DefaultMillivolts{1000, 2498, 3837, 5000};
 
-    void Start(const std::array<unsigned, 4> &millivolts = DefaultMillivolts)
+    void Start(const std::array<unsigned, 4> &millivolts = DefaultMillivolts,
+               const std::string &firmware = AvrsimProcess::FirmwarePath(),
+               std::vector<std::string> arguments = {})
     {
-        std::vector<std::string> arguments;
         for (int input = 0; input < 4; ++input) {
             arguments.push_back("--mv");
             arguments.push_back(std::to_string(input) + "=" + std::to_string(millivolts[input]));
         }
-        harness = std::make_unique<AvrsimProcess>(arguments);
+        harness = std::make_unique<AvrsimProcess>(arguments, firmware);
         client = std::make_unique<TerminalClient>(harness->TerminalPath());
     }
 
@@ -75,14 +99,24 @@ class FirmwareInSimulator : public testing::Test
     std::unique_ptr<TerminalClient> client;
 };
 
-TEST_F(FirmwareInSimulator, ReadsA0AfterReset)
+class FirmwareInSimulator : public SimulatorFixture, public testing::WithParamInterface<FirmwareCase>
+{
+  protected:
+    void Start(const std::array<unsigned, 4> &millivolts = DefaultMillivolts,
+               std::vector<std::string> arguments = {})
+    {
+        SimulatorFixture::Start(millivolts, GetParam().path, std::move(arguments));
+    }
+};
+
+TEST_P(FirmwareInSimulator, ReadsA0AfterReset)
 {
     Start();
     const unsigned reading = SimulatedReading(DefaultMillivolts[0]);
     EXPECT_EQ(Exchange({RequestByte, NextByte}, 2), (Bytes{Low(reading), High(reading)}));
 }
 
-TEST_F(FirmwareInSimulator, ChannelByteSelectsItsInputAndGetsNoReply)
+TEST_P(FirmwareInSimulator, ChannelByteSelectsItsInputAndGetsNoReply)
 {
     Start();
     for (std::uint8_t input : {1, 3, 0, 2}) {
@@ -96,7 +130,7 @@ TEST_F(FirmwareInSimulator, ChannelByteSelectsItsInputAndGetsNoReply)
     }
 }
 
-TEST_F(FirmwareInSimulator, EveryRequestConvertsAfreshAndNextByteKeepsThatConversionsHigh)
+TEST_P(FirmwareInSimulator, EveryRequestConvertsAfreshAndNextByteKeepsThatConversionsHigh)
 {
     Start({1335, 0, 0, 0}); // reading 273 = 0x0111
     const unsigned first = SimulatedReading(1335);
@@ -115,7 +149,7 @@ TEST_F(FirmwareInSimulator, EveryRequestConvertsAfreshAndNextByteKeepsThatConver
     EXPECT_EQ(Exchange({NextByte}, 1), Bytes{High(second)});
 }
 
-TEST_F(FirmwareInSimulator, IgnoresOtherBytesAndKeepsItsSelection)
+TEST_P(FirmwareInSimulator, IgnoresOtherBytesAndKeepsItsSelection)
 {
     Start();
     client->Send({0x02});
@@ -141,7 +175,7 @@ void PrintTo(const ByteValueCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ReplyByteValues : public FirmwareInSimulator,
+class ReplyByteValues : public SimulatorFixture,
                         public testing::WithParamInterface<ByteValueCase>
 {
 };
@@ -174,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ByteValueCase{"AboveSupplyIsFullScale", 6000, 0x03FF}),
     [](const testing::TestParamInfo<ByteValueCase> &info) { return info.param.name; });
 
-TEST_F(FirmwareInSimulator, AnswersABurstOfRequestsInOrder)
+TEST_P(FirmwareInSimulator, AnswersABurstOfRequestsInOrder)
 {
     Start();
     Bytes sent;
@@ -189,7 +223,7 @@ TEST_F(FirmwareInSimulator, AnswersABurstOfRequestsInOrder)
     EXPECT_EQ(Exchange(sent, expected.size()), expected);
 }
 
-TEST_F(FirmwareInSimulator, LongerBurstThanTheReceiverHoldsLosesNothing)
+TEST_P(FirmwareInSimulator, LongerBurstThanTheReceiverHoldsLosesNothing)
 {
     Start();
     const unsigned reading = SimulatedReading(DefaultMillivolts[0]);
@@ -203,7 +237,54 @@ TEST_F(FirmwareInSimulator, LongerBurstThanTheReceiverHoldsLosesNothing)
     EXPECT_TRUE(client->ReceiveFor(50ms).empty());
 }
 
-TEST_F(FirmwareInSimulator, LineStaysUsableWhenClientsComeAndGo)
+// Judged by the harness's log of the line: a reply reaches the terminal no sooner than the
+// wire allows (its request received, then itself sent: two byte times), whatever the firmware.
+TEST_P(FirmwareInSimulator, RepliesNeverBeatTheWire)
+{
+    const std::filesystem::path log = std::filesystem::temp_directory_path() /
+                                      ("avrsim-wire-" + std::to_string(getpid()) + "-" +
+                                       GetParam().name + ".log");
+    Start(DefaultMillivolts, {"--log", log.string()});
+    for (std::uint8_t input = 0; input < 4; ++input) {
+        const unsigned reading = SimulatedReading(DefaultMillivolts[input]);
+        ASSERT_EQ(Exchange({input, RequestByte, NextByte}, 2),
+                  (Bytes{Low(reading), High(reading)}));
+    }
+    ASSERT_EQ(harness->Stop(SIGTERM), 0);
+
+    struct Entry {
+        double ms;
+        std::string what;
+        int byte;
+    };
+    std::vector<Entry> entries;
+    std::ifstream in(log);
+    Entry entry;
+    std::string hex;
+    while (in >> entry.ms >> entry.what >> hex) {
+        entry.byte = std::stoi(hex, nullptr, 16);
+        entries.push_back(entry);
+    }
+    const double twoByteTimes = 2e3 * line_protocol::BitsPerByte / line_protocol::BitRate;
+    int replies = 0;
+    double requestAt = -1;
+    for (const Entry &e : entries) {
+        if (e.what == "rx" && (e.byte == RequestByte || e.byte == NextByte)) {
+            requestAt = e.ms;
+        } else if (e.what == "tx") {
+            ++replies;
+            ASSERT_GE(requestAt, 0) << "a reply before any request";
+            EXPECT_GE(e.ms - requestAt, twoByteTimes - 0.002) << "reply " << replies;
+        } else {
+            EXPECT_EQ(e.what, "rx") << "byte " << e.byte << " did not reach the terminal";
+        }
+    }
+    EXPECT_EQ(replies, 8);
+    if (!HasFailure())
+        std::filesystem::remove(log);
+}
+
+TEST_P(FirmwareInSimulator, LineStaysUsableWhenClientsComeAndGo)
 {
     Start();
     const unsigned reading = SimulatedReading(DefaultMillivolts[0]);
@@ -212,5 +293,10 @@ TEST_F(FirmwareInSimulator, LineStaysUsableWhenClientsComeAndGo)
         EXPECT_EQ(Exchange({RequestByte, NextByte}, 2), (Bytes{Low(reading), High(reading)}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Firmwares, FirmwareInSimulator, testing::ValuesIn(Firmwares),
+                         [](const testing::TestParamInfo<FirmwareCase> &info) {
+                             return info.param.name;
+                         });
 
 } // namespace

@@ -53,10 +53,18 @@ std::string AvrsimProcess::FirmwarePath()
 {
     return FIRMWARE_ELF;
 }
-
-AvrsimProcess::AvrsimProcess(const std::vector<std::string> &arguments)
+std::string AvrsimProcess::BusyPollFirmwarePath()
 {
-    std::vector<std::string> all{HarnessPath(), "--elf", FirmwarePath()};
+    return BUSY_POLL_ELF;
+}
+std::string AvrsimProcess::TimerFirmwarePath()
+{
+    return TIMER_BOARD_ELF;
+}
+
+AvrsimProcess::AvrsimProcess(const std::vector<std::string> &arguments, const std::string &firmware)
+{
+    std::vector<std::string> all{HarnessPath(), "--elf", firmware};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
     for (std::string &a : all)

@@ -13,9 +13,11 @@ namespace firmware_test
 class AvrsimProcess
 {
   public:
-    // Extra arguments after `--elf <built firmware>`, e.g. {"--mv", "0=2500"}.
-    // Throws std::runtime_error when the harness cannot be started or prints no path.
-    explicit AvrsimProcess(const std::vector<std::string> &arguments = {});
+    // Extra arguments after `--elf <firmware>`, e.g. {"--mv", "0=2500"}; the board's own
+    // firmware unless another is named. Throws std::runtime_error when the harness cannot be
+    // started or prints no path.
+    explicit AvrsimProcess(const std::vector<std::string> &arguments = {},
+                           const std::string &firmware = FirmwarePath());
     ~AvrsimProcess();
     AvrsimProcess(const AvrsimProcess &) = delete;
     AvrsimProcess &operator=(const AvrsimProcess &) = delete;
@@ -35,6 +37,10 @@ class AvrsimProcess
 
     static std::string HarnessPath();
     static std::string FirmwarePath();
+    // Test firmwares answering the same protocol: one that never sleeps and polls the serial
+    // port, and the board's sketch with timers 1 and 2 running as the Arduino core starts them.
+    static std::string BusyPollFirmwarePath();
+    static std::string TimerFirmwarePath();
 
   private:
     pid_t pid = -1;
