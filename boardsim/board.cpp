@@ -55,17 +55,12 @@ std::uint16_t Board::ReadingAt(int input, double t) const
 
 std::optional<std::uint8_t> Board::Receive(std::uint8_t byte, double t)
 {
-    if (byte < InputCount) {
-        selected_ = byte;
+    std::uint8_t reply = 0;
+    if (!protocol_.Answer(
+            byte, [](std::uint8_t) {}, [&](std::uint8_t input) { return ReadingAt(input, t); },
+            reply))
         return std::nullopt;
-    }
-    if (byte == RequestByte) {
-        held_ = ReadingAt(selected_, t);
-        return static_cast<std::uint8_t>(held_ & 0xFF);
-    }
-    if (byte == NextByte)
-        return static_cast<std::uint8_t>(held_ >> 8);
-    return std::nullopt;
+    return reply;
 }
 
 } // namespace boardsim

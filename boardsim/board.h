@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board_protocol.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -7,14 +9,13 @@
 namespace boardsim
 {
 
-// The board's side of the protocol: channel bytes 0..3 pick the input, 0xFE answers the low byte
-// of a fresh reading of that input, 0xFF the high byte of that same reading, the rest is ignored.
+// The board's side of the protocol, answered by the firmware's own protocol logic: channel bytes
+// 0..3 pick the input, 0xFE answers the low byte of a fresh reading of that input, 0xFF the high
+// byte of that same reading, the rest is ignored. The inputs are waveforms or held readings.
 class Board
 {
   public:
-    static constexpr int InputCount = 4;
-    static constexpr std::uint8_t RequestByte = 0xFE;
-    static constexpr std::uint8_t NextByte = 0xFF;
+    static constexpr int InputCount = BoardProtocol::InputCount;
     static constexpr int MaxReading = 1023; // 10-bit converter
 
     // Reading of an input at time t (seconds since start), by default a slow waveform.
@@ -28,13 +29,12 @@ class Board
     // Holds every input not set otherwise at its waveform's starting value.
     void FreezeWaveforms() { frozen_ = true; }
 
-    int Selected() const { return selected_; }
+    int Selected() const { return protocol_.Input(); }
 
   private:
     std::array<std::optional<std::uint16_t>, InputCount> fixed_{};
     bool frozen_ = false;
-    int selected_ = 0;
-    std::uint16_t held_ = 0; // the reading whose high byte 0xFF sends
+    BoardProtocol protocol_;
 };
 
 // Volts on the meter's 55 V scale to the reading the board would send, round(v * 1024 / 55),

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "board.h"
+#include "option_reader.h"
 
 #include <charconv>
 #include <cmath>
@@ -61,67 +62,57 @@ std::optional<std::pair<int, std::uint16_t>> ParseAssignment(const std::string &
 std::optional<Options> ParseOptions(const std::vector<std::string> &args, std::string &error)
 {
     Options o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
+    posix_terminal::OptionReader reader(args);
+    while (const auto option = reader.Next()) {
+        const std::string &a = *option;
+        if (a == "--help" || a == "-h" || a == "--fixed" || a == "--pace") {
+            if (reader.HasAttachedValue()) {
+                error = a + " takes no value";
                 return std::nullopt;
             }
-            return args[++i];
-        };
-        auto bad = [&](const std::string &v) {
-            error = "bad value for " + a + ": " + v;
+            (a == "--fixed" ? o.fixed : a == "--pace" ? o.pace : o.help) = true;
+            continue;
+        }
+        const bool takesValue = a == "--reading" || a == "--volts" || a == "--delay" ||
+                                a == "--unsolicited" || a == "--drop" || a == "--garbage" ||
+                                a == "--unsolicited-byte" || a == "--link" || a == "--log";
+        if (!takesValue) {
+            error = "unknown option: " + reader.Given();
+            return std::nullopt;
+        }
+        const std::optional<std::string> v = reader.Value();
+        if (!v) {
+            error = a + " needs a value";
+            return std::nullopt;
+        }
+        auto bad = [&] {
+            error = "bad value for " + a + ": " + *v;
             return std::nullopt;
         };
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--fixed") {
-            o.fixed = true;
-        } else if (a == "--pace") {
-            o.pace = true;
-        } else if (a == "--reading" || a == "--volts") {
-            const auto v = value();
-            if (!v)
-                return std::nullopt;
+        if (a == "--reading" || a == "--volts") {
             const auto assignment = ParseAssignment(*v, a == "--volts");
             if (!assignment)
-                return bad(*v);
+                return bad();
             o.readings.push_back(*assignment);
         } else if (a == "--delay" || a == "--unsolicited") {
-            const auto v = value();
-            if (!v)
-                return std::nullopt;
             const auto ms = number<double>(*v);
             if (!ms || !std::isfinite(*ms) || *ms < 0)
-                return bad(*v);
+                return bad();
             (a == "--delay" ? o.delayMs : o.unsolicitedMs) = *ms;
         } else if (a == "--drop" || a == "--garbage") {
-            const auto v = value();
-            if (!v)
-                return std::nullopt;
             const auto n = number<unsigned>(*v);
             if (!n || *n > 100000)
-                return bad(*v);
+                return bad();
             (a == "--drop" ? o.dropEvery : o.garbage) = *n;
         } else if (a == "--unsolicited-byte") {
-            const auto v = value();
-            if (!v)
-                return std::nullopt;
             const auto n = number<unsigned>(*v);
             if (!n || *n > 0xFF)
-                return bad(*v);
+                return bad();
             o.unsolicitedByte = static_cast<std::uint8_t>(*n);
-        } else if (a == "--link" || a == "--log") {
-            const auto v = value();
-            if (!v)
-                return std::nullopt;
-            if (v->empty())
-                return bad(*v);
-            (a == "--link" ? o.link : o.log) = *v;
         } else {
-            error = "unknown option: " + a;
-            return std::nullopt;
+            if (v->empty())
+                return bad();
+            (a == "--link" ? o.link : o.log) = *v;
         }
     }
     return o;
@@ -138,7 +129,7 @@ picked input, 0xFF the high byte of that same reading; other bytes are ignored. 
 10-bit (0..1023); by default each input follows its own slow waveform within 0..12 V (the
 meters' dial).
 
-Options:
+Options (a value follows its option, or joins it with '=': --reading=0=512):
   --reading N=R          hold input N (0..3) at reading R (0..65535; 0x.. accepted)
   --volts N=V            hold input N at V volts on the 55 V scale: reading round(V*1024/55),
                          clamped to 0..1023
@@ -158,7 +149,8 @@ Standard input, one command per line, while running:
   N=VV                   hold input N at V volts (e.g. "1=27.5V")
   quit                   end the program
 
-SIGINT and SIGTERM end it cleanly. Ending it closes the terminal: the meter sees its device go.
+SIGINT, SIGTERM and SIGHUP end it cleanly. Ending it closes the terminal: the meter sees its
+device go.
 )";
 }
 

@@ -1,14 +1,11 @@
 #include "simulator.h"
 
+#include "input_wait.h"
+#include "system_failure.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -17,7 +14,11 @@ namespace boardsim
 
 using namespace std::chrono_literals;
 
-Simulator::Simulator(const Options &options) : options_(options)
+Simulator::Simulator(const Options &options)
+    : options_(options),
+      commands_(
+          STDIN_FILENO, [this](const std::string &line) { command(line); },
+          [](const std::string &problem) { std::fprintf(stderr, "boardsim: %s\n", problem.c_str()); })
 {
     for (const auto &[input, reading] : options_.readings)
         board_.SetReading(input, reading);
@@ -27,53 +28,25 @@ Simulator::Simulator(const Options &options) : options_(options)
 
 Simulator::~Simulator()
 {
-    if (linked_)
-        ::unlink(options_.link.c_str());
     if (log_)
         std::fclose(log_);
-    if (slave_ >= 0)
-        ::close(slave_);
-    if (master_ >= 0)
-        ::close(master_);
 }
 
 bool Simulator::Start()
 {
-    char name[256] = {};
-    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
-        std::fprintf(stderr, "boardsim: openpty: %s\n", std::strerror(errno));
+    try {
+        terminal_ = std::make_unique<posix_terminal::RawPseudoTerminal>();
+        if (!options_.log.empty()) {
+            log_ = std::fopen(options_.log.c_str(), "w");
+            if (!log_)
+                throw posix_terminal::SystemFailure("cannot write the log " + options_.log);
+            std::setvbuf(log_, nullptr, _IOLBF, 0);
+        }
+        if (!options_.link.empty())
+            link_ = std::make_unique<posix_terminal::TerminalLink>(options_.link, terminal_->Path());
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "boardsim: %s\n", error.what());
         return false;
-    }
-    path_ = name;
-    // A terminal starts cooked: echo, CR/LF mapping, XON/XOFF and ^C would corrupt reply bytes.
-    termios raw{};
-    ::tcgetattr(slave_, &raw);
-    ::cfmakeraw(&raw);
-    ::cfsetspeed(&raw, B9600);
-    ::tcsetattr(slave_, TCSANOW, &raw);
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-
-    if (!options_.log.empty()) {
-        log_ = std::fopen(options_.log.c_str(), "w");
-        if (!log_) {
-            std::fprintf(stderr, "boardsim: %s: %s\n", options_.log.c_str(), std::strerror(errno));
-            return false;
-        }
-        std::setvbuf(log_, nullptr, _IOLBF, 0);
-    }
-    if (!options_.link.empty()) {
-        struct stat st {
-        };
-        if (::lstat(options_.link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            ::unlink(options_.link.c_str());
-        if (::symlink(path_.c_str(), options_.link.c_str()) != 0) {
-            std::fprintf(stderr, "boardsim: link %s: %s\n", options_.link.c_str(),
-                         std::strerror(errno));
-            return false;
-        }
-        linked_ = true;
     }
     start_ = Clock::now();
     if (options_.unsolicitedMs > 0)
@@ -129,12 +102,12 @@ void Simulator::sendDue(Clock::time_point now)
         if (options_.pace && lastSent_ != Clock::time_point::min() && now < lastSent_ + ByteTime)
             return;
         const std::uint8_t byte = output_.front().second;
-        const ssize_t written = ::write(master_, &byte, 1);
+        const ssize_t written = ::write(terminal_->MasterFd(), &byte, 1);
         if (written != 1) {
             // The reader's queue is full: try again when the terminal takes more.
-            outputBlocked_ = errno == EAGAIN || errno == EINTR;
-            if (!outputBlocked_)
-                output_.pop_front();
+            if (errno != EAGAIN && errno != EINTR)
+                throw posix_terminal::SystemFailure("cannot write to the terminal");
+            outputBlocked_ = true;
             return;
         }
         output_.pop_front();
@@ -168,7 +141,7 @@ void Simulator::command(const std::string &line)
         quit_ = true;
         return;
     }
-    if (line.empty())
+    if (line.find_first_not_of(" \t\r") == std::string::npos)
         return;
     if (const auto assignment = ParseAssignment(line, false)) {
         board_.SetReading(assignment->first, assignment->second);
@@ -177,37 +150,19 @@ void Simulator::command(const std::string &line)
     std::fprintf(stderr, "boardsim: ignored command: %s\n", line.c_str());
 }
 
-void Simulator::readCommands()
+void Simulator::readLine()
 {
-    char buffer[512];
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n <= 0) {
-        if (n == 0 || (errno != EINTR && errno != EAGAIN))
-            stdinOpen_ = false;
-        return;
-    }
-    for (ssize_t i = 0; i < n; ++i) {
-        if (buffer[i] == '\n') {
-            if (!stdinLine_.empty() && stdinLine_.back() == '\r')
-                stdinLine_.pop_back();
-            command(stdinLine_);
-            stdinLine_.clear();
-        } else if (stdinLine_.size() < 256) {
-            stdinLine_ += buffer[i];
-        }
-    }
+    std::uint8_t buffer[256];
+    const ssize_t n = ::read(terminal_->MasterFd(), buffer, sizeof buffer);
+    if (n > 0)
+        receive(buffer, static_cast<std::size_t>(n), Clock::now());
+    else if (n < 0 && errno != EAGAIN && errno != EINTR)
+        throw posix_terminal::SystemFailure("cannot read from the terminal");
 }
 
-void Simulator::Run(const volatile std::sig_atomic_t &stop)
+bool Simulator::Turn(const sigset_t &waitMask)
 {
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask_);
-    sigdelset(&waitMask_, SIGINT);
-    sigdelset(&waitMask_, SIGTERM);
-    while (!stop && !quit_) {
+    try {
         Clock::time_point now = Clock::now();
         if (now >= nextUnsolicited_) {
             queue(options_.unsolicitedByte, now);
@@ -217,40 +172,25 @@ void Simulator::Run(const volatile std::sig_atomic_t &stop)
         }
         sendDue(now);
 
-        pollfd fds[2] = {{master_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        pollfd fds[2] = {{terminal_->MasterFd(), POLLIN, 0}, {commands_.Fd(), POLLIN, 0}};
         if (outputBlocked_)
             fds[0].events |= POLLOUT;
-        const nfds_t count = stdinOpen_ ? 2 : 1;
-        // The stop signals are blocked except inside ppoll(): one that comes just before it
-        // still ends the wait, instead of being noticed only at the next byte.
-        const auto wait = timeout(Clock::now());
-        timespec waitTime{};
-        if (wait) {
-            waitTime.tv_sec = static_cast<time_t>(wait->count() / 1'000'000'000);
-            waitTime.tv_nsec = static_cast<long>(wait->count() % 1'000'000'000);
-        }
-        const int ready = ::ppoll(fds, count, wait ? &waitTime : nullptr, &waitMask_);
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            std::fprintf(stderr, "boardsim: poll: %s\n", std::strerror(errno));
-            return;
-        }
-        now = Clock::now();
+        const std::size_t count = commands_.Fd() >= 0 ? 2 : 1;
+        if (posix_terminal::WaitForInput(std::span(fds, count), timeout(Clock::now()), &waitMask) <= 0)
+            return true;
         if (fds[0].revents & POLLIN) {
-            std::uint8_t buffer[256];
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
-            if (n > 0)
-                receive(buffer, static_cast<std::size_t>(n), now);
+            readLine();
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             // Nobody holds the terminal: poll() would return at once forever.
             std::this_thread::sleep_for(50ms);
         }
-        if (count > 1 && (fds[1].revents & POLLNVAL))
-            stdinOpen_ = false; // started with standard input closed
-        else if (count > 1 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
-            readCommands();
+        if (count > 1 && fds[1].revents)
+            commands_.Read();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "boardsim: %s\n", error.what());
+        return false;
     }
+    return true;
 }
 
 } // namespace boardsim

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "board.h"
+#include "command_input.h"
 #include "options.h"
+#include "raw_pseudo_terminal.h"
+#include "terminal_link.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,7 +25,8 @@ class Simulator
   public:
     using Clock = std::chrono::steady_clock;
     // One byte on a 9600 bit/s line: start bit, 8 data bits, stop bit.
-    static constexpr std::chrono::nanoseconds ByteTime{10'000'000'000 / 9600};
+    static constexpr std::chrono::nanoseconds ByteTime{1'000'000'000LL * line_protocol::BitsPerByte /
+                                                       line_protocol::BitRate};
     static constexpr std::size_t MaxQueued = 65536; // output waiting for a reader that never reads
 
     explicit Simulator(const Options &options);
@@ -29,34 +34,41 @@ class Simulator
     Simulator(const Simulator &) = delete;
     Simulator &operator=(const Simulator &) = delete;
 
-    // Opens the terminal; false with a message on standard error when that fails.
+    // Opens the terminal, the log and the link; false with a message on standard error when
+    // one fails.
     bool Start();
-    const std::string &Path() const { return path_; }
-    // Runs until stop becomes true (set by a signal handler) or "quit" comes on stdin.
-    void Run(const volatile std::sig_atomic_t &stop);
+    const std::string &Path() const { return terminal_->Path(); }
+    // Runs until a stop signal or "quit" on stdin (true), or until the terminal or the wait
+    // fails (false, with a message on standard error). Stop signals get through only while it
+    // waits, with `waitMask`.
+    template <typename StopRequested> bool Run(StopRequested stop, const sigset_t &waitMask)
+    {
+        while (!stop() && !quit_) {
+            if (!Turn(waitMask))
+                return false;
+        }
+        return true;
+    }
 
   private:
+    bool Turn(const sigset_t &waitMask);
+    void readLine();
     double seconds(Clock::time_point t) const;
     void receive(const std::uint8_t *bytes, std::size_t n, Clock::time_point now);
     void queue(std::uint8_t byte, Clock::time_point due);
     void sendDue(Clock::time_point now);
-    void readCommands();
     void command(const std::string &line);
     std::optional<std::chrono::nanoseconds> timeout(Clock::time_point now) const;
     std::uint8_t nextGarbage();
 
     Options options_;
     Board board_;
-    int master_ = -1;
-    int slave_ = -1; // kept open so the terminal stays raw between clients
-    std::string path_;
+    std::unique_ptr<posix_terminal::RawPseudoTerminal> terminal_;
+    std::unique_ptr<posix_terminal::TerminalLink> link_;
+    posix_terminal::CommandInput commands_;
     std::FILE *log_ = nullptr;
-    bool linked_ = false;
-    bool stdinOpen_ = true;
     bool quit_ = false;
     bool outputBlocked_ = false;
-    std::string stdinLine_;
-    sigset_t waitMask_{}; // the signal mask while waiting: stop signals let through
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastSent_ = Clock::time_point::min();
     Clock::time_point nextUnsolicited_ = Clock::time_point::max();

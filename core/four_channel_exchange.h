@@ -1,5 +1,6 @@
 #pragma once
 
+#include "line_protocol.h"
 #include "serial_line.h"
 
 #include <chrono>
@@ -16,8 +17,8 @@ namespace core
 class FourChannelExchange
 {
   public:
-    static constexpr std::uint8_t RequestByte = 0xFE;
-    static constexpr std::uint8_t NextByte = 0xFF;
+    static constexpr std::uint8_t RequestByte = line_protocol::RequestByte;
+    static constexpr std::uint8_t NextByte = line_protocol::NextByte;
     static constexpr int ChannelCount = 4;
     static constexpr std::chrono::milliseconds ChannelPause{5};
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "line_protocol.h"
 #include "serial_line.h"
 
 #include <cstdint>
@@ -13,8 +14,8 @@ namespace core
 class SingleChannelExchange
 {
   public:
-    static constexpr std::uint8_t RequestByte = 0xFE;
-    static constexpr std::uint8_t NextByte = 0xFF;
+    static constexpr std::uint8_t RequestByte = line_protocol::RequestByte;
+    static constexpr std::uint8_t NextByte = line_protocol::NextByte;
 
     explicit SingleChannelExchange(SerialLine &line) : line_(line) {}
 

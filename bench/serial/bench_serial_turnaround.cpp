@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sys/resource.h>
 
 namespace
@@ -39,11 +40,14 @@ std::chrono::microseconds CpuTime()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    PtyPeer peer;
-    if (!peer.Ok()) {
-        std::fprintf(stderr, "bench_serial_turnaround: no pseudo-terminal\n");
+    std::unique_ptr<PtyPeer> made;
+    try {
+        made = std::make_unique<PtyPeer>();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_serial_turnaround: %s\n", e.what());
         return 1;
     }
+    PtyPeer &peer = *made;
     qputenv("METER_PORTS", QByteArray::fromStdString(peer.Path()));
     peer.Start();
 
@@ -58,7 +62,7 @@ int main(int argc, char **argv)
     core::SingleChannelExchange exchange(comm);
     int completed = 0;
     bool wrong = false;
-    const float expected = core::ReadingToVolts(0x02, 0xA7);
+    const float expected = core::ReadingToVolts(PtyPeer::Reading >> 8, PtyPeer::Reading & 0xFF);
     const auto cpuBefore = CpuTime();
     comm.OnRxChar = [&](int) {
         const auto volts = exchange.Arrival();

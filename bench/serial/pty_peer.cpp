@@ -1,31 +1,13 @@
 #include "pty_peer.h"
 
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
+#include "input_wait.h"
 
-PtyPeer::PtyPeer()
-{
-    char name[256] = {};
-    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
-        master_ = -1;
-        return;
-    }
-    path_ = name;
-    termios raw{};
-    ::tcgetattr(slave_, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(slave_, TCSANOW, &raw); // the slave stays open so the terminal stays raw
-}
+#include <poll.h>
+#include <unistd.h>
 
 PtyPeer::~PtyPeer()
 {
     Stop();
-    if (slave_ >= 0)
-        ::close(slave_);
-    if (master_ >= 0)
-        ::close(master_);
 }
 
 void PtyPeer::Start()
@@ -43,28 +25,27 @@ void PtyPeer::Stop()
 void PtyPeer::run()
 {
     using Clock = std::chrono::steady_clock;
-    constexpr std::uint8_t Low = 0xA7;
-    constexpr std::uint8_t High = 0x02;
+    const int fd = terminal_.MasterFd();
     Clock::time_point lowSent{};
     bool awaitingNext = false;
     while (!stop_) {
-        pollfd pfd{master_, POLLIN, 0};
-        if (::poll(&pfd, 1, 20) <= 0)
+        pollfd pfd{fd, POLLIN, 0};
+        if (posix_terminal::WaitForInput(std::span(&pfd, 1), std::chrono::milliseconds(20)) <= 0)
             continue;
         std::uint8_t bytes[64];
-        const ssize_t n = ::read(master_, bytes, sizeof bytes);
+        const ssize_t n = ::read(fd, bytes, sizeof bytes);
         const Clock::time_point now = Clock::now();
         for (ssize_t i = 0; i < n; ++i) {
-            if (bytes[i] == 0xFE) {
-                ::write(master_, &Low, 1);
+            std::uint8_t reply = 0;
+            if (!protocol_.Answer(
+                    bytes[i], [](std::uint8_t) {}, [](std::uint8_t) { return Reading; }, reply))
+                continue;
+            if (bytes[i] == BoardProtocol::NextByte && awaitingNext)
+                turnarounds_.push_back(now - lowSent);
+            (void)::write(fd, &reply, 1);
+            awaitingNext = bytes[i] == BoardProtocol::RequestByte;
+            if (awaitingNext)
                 lowSent = Clock::now();
-                awaitingNext = true;
-            } else if (bytes[i] == 0xFF) {
-                if (awaitingNext)
-                    turnarounds_.push_back(now - lowSent);
-                awaitingNext = false;
-                ::write(master_, &High, 1);
-            }
         }
     }
 }

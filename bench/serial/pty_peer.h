@@ -1,5 +1,8 @@
 #pragma once
 
+#include "board_protocol.h"
+#include "raw_pseudo_terminal.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -7,19 +10,20 @@
 #include <thread>
 #include <vector>
 
-// The board's side of the line in a thread of the benchmark: answers 0xFE with a low byte and
-// 0xFF with a high byte, and times each turnaround, from the low byte handed to the terminal
-// to the program's 0xFF read back.
+// The board's side of the line in a thread of the benchmark, answered by the firmware's own
+// protocol logic with every input at reading 0x02A7. Times each turnaround, from the low byte
+// handed to the terminal to the program's 0xFF read back.
 class PtyPeer
 {
   public:
-    PtyPeer();
+    PtyPeer() = default; // throws std::system_error without a pseudo-terminal
     ~PtyPeer();
     PtyPeer(const PtyPeer &) = delete;
     PtyPeer &operator=(const PtyPeer &) = delete;
 
-    bool Ok() const { return master_ >= 0; }
-    const std::string &Path() const { return path_; }
+    static constexpr std::uint16_t Reading = 0x02A7;
+
+    const std::string &Path() const { return terminal_.Path(); }
     void Start();
     void Stop();
     // Valid after Stop.
@@ -28,9 +32,8 @@ class PtyPeer
   private:
     void run();
 
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
+    posix_terminal::RawPseudoTerminal terminal_;
+    BoardProtocol protocol_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
     std::vector<std::chrono::nanoseconds> turnarounds_;

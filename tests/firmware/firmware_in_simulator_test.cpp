@@ -24,6 +24,7 @@ namespace
 {
 
 using firmware_test::AvrsimProcess;
+using firmware_test::FirmwareCase;
 using firmware_test::SimulatedReading;
 using firmware_test::TerminalClient;
 using Bytes = std::vector<std::uint8_t>;
@@ -41,22 +42,6 @@ std::uint8_t High(unsigned reading)
 {
     return std::uint8_t(reading >> 8);
 }
-
-struct FirmwareCase {
-    std::string name;
-    std::string path;
-};
-
-void PrintTo(const FirmwareCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-const FirmwareCase Firmwares[] = {
-    {"BoardFirmware", AvrsimProcess::FirmwarePath()},
-    {"BusyPolling", AvrsimProcess::BusyPollFirmwarePath()},
-    {"ArduinoTimers", AvrsimProcess::TimerFirmwarePath()},
-};
 
 // A fresh harness per test, with its four inputs at the given voltages.
 class SimulatorFixture : public testing::Test
@@ -294,7 +279,7 @@ TEST_P(FirmwareInSimulator, LineStaysUsableWhenClientsComeAndGo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Firmwares, FirmwareInSimulator, testing::ValuesIn(Firmwares),
+INSTANTIATE_TEST_SUITE_P(Firmwares, FirmwareInSimulator, testing::ValuesIn(firmware_test::AllFirmwares()),
                          [](const testing::TestParamInfo<FirmwareCase> &info) {
                              return info.param.name;
                          });

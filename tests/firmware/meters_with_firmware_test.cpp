@@ -3,6 +3,7 @@
 // reading * 55 / 1024.
 #include "avrsim_process.h"
 #include "box_recorder.h"
+#include "event_wait.h"
 #include "quadmeter/tform1.h"
 #include "reading.h"
 #include "unimeter/tform1.h"
@@ -23,11 +24,13 @@ namespace
 {
 
 using firmware_test::AvrsimProcess;
+using firmware_test::FirmwareCase;
 using firmware_test::SimulatedReading;
+using namespace std::chrono_literals;
 
 // A starved machine makes the program miss ticks and pair replies wrongly for a while; the
 // waits end as soon as the condition holds, so they can be long. Nothing here is timed.
-constexpr int WaitMs = 30000;
+constexpr auto WaitTime = 30s;
 
 float VoltsFor(unsigned millivolts)
 {
@@ -59,17 +62,23 @@ bool UnimeterShows(unimeter::TForm1 &form, unsigned millivolts)
 {
     const float volts = VoltsFor(millivolts);
     const QString text = QString::fromStdString(core::VoltsToText(volts));
-    return QTest::qWaitFor(
+    return WaitUntil(
         [&] {
             return form.instrumento1->Position() == volts && form.lcd->Indicatorstring() == text;
         },
-        WaitMs);
+        WaitTime);
 }
 
-TEST(UnimeterWithFirmware, GaugeAndIndicatorFollowTheInput)
+// Each window against the board's firmware and against the two test firmwares (one that never
+// sleeps, one with timers running): the harness must answer the meters' exchanges alike.
+class UnimeterWithFirmware : public testing::TestWithParam<FirmwareCase>
+{
+};
+
+TEST_P(UnimeterWithFirmware, GaugeAndIndicatorFollowTheInput)
 {
     BoxRecorder boxes;
-    AvrsimProcess harness({"--mv", "0=2498", "--mv", "1=5000"});
+    AvrsimProcess harness({"--mv", "0=2498", "--mv", "1=5000"}, GetParam().path);
     MeterPortsScope ports(harness.TerminalPath());
     unimeter::TForm1 form;
     ConnectToCom1(form);
@@ -123,31 +132,33 @@ bool HasFullRound(const std::vector<int> &received)
     return false;
 }
 
-class QuadmeterWithFirmware : public testing::Test
+class QuadmeterWithFirmware : public testing::TestWithParam<FirmwareCase>
 {
 };
 
-TEST_F(QuadmeterWithFirmware, EachGaugeShowsItsInputPolledInTurn)
+TEST_P(QuadmeterWithFirmware, EachGaugeShowsItsInputPolledInTurn)
 {
     BoxRecorder boxes;
-    const std::filesystem::path log = std::filesystem::temp_directory_path() /
-                                      ("quadmeter-firmware-" + std::to_string(getpid()) + ".log");
+    const std::filesystem::path log =
+        std::filesystem::temp_directory_path() /
+        ("quadmeter-firmware-" + std::to_string(getpid()) + "-" + GetParam().name + ".log");
     std::array<unsigned, 4> millivolts{1000, 2498, 3837, 5000};
     AvrsimProcess harness({"--log", log.string(), "--mv", "0=1000", "--mv", "1=2498", "--mv",
-                           "2=3837", "--mv", "3=5000"});
+                           "2=3837", "--mv", "3=5000"},
+                          GetParam().path);
     MeterPortsScope ports(harness.TerminalPath());
     quadmeter::TForm1 form;
     ConnectToCom1(form);
 
     const auto allShown = [&] {
-        return QTest::qWaitFor(
+        return WaitUntil(
             [&] {
                 for (int c = 0; c < 4; ++c)
                     if (form.Gauge(c)->Position() != VoltsFor(millivolts[c]))
                         return false;
                 return true;
             },
-            WaitMs);
+            WaitTime);
     };
     ASSERT_TRUE(allShown());
 
@@ -163,7 +174,7 @@ TEST_F(QuadmeterWithFirmware, EachGaugeShowsItsInputPolledInTurn)
     // complete (a starved machine) polls the same input again and the late reply then pairs
     // with the next one, so we wait for one full round in a row rather than demand it of
     // every tick.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return HasFullRound(ReceivedBytes(log)); }, WaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return HasFullRound(ReceivedBytes(log)); }, WaitTime));
 
     QTest::mouseClick(form.Boton1, Qt::LeftButton);
     EXPECT_EQ(form.Connected, 0);
@@ -185,5 +196,13 @@ TEST_F(QuadmeterWithFirmware, EachGaugeShowsItsInputPolledInTurn)
     if (!HasFailure())
         std::filesystem::remove(log);
 }
+
+const auto FirmwareName = [](const testing::TestParamInfo<FirmwareCase> &info) {
+    return info.param.name;
+};
+INSTANTIATE_TEST_SUITE_P(Firmwares, UnimeterWithFirmware,
+                         testing::ValuesIn(firmware_test::AllFirmwares()), FirmwareName);
+INSTANTIATE_TEST_SUITE_P(Firmwares, QuadmeterWithFirmware,
+                         testing::ValuesIn(firmware_test::AllFirmwares()), FirmwareName);
 
 } // namespace

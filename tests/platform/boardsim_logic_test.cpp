@@ -159,4 +159,22 @@ TEST(BoardsimOptions, EveryOptionIsTaken)
     EXPECT_EQ(o->log, "/some/y");
 }
 
+TEST(BoardsimOptions, ValueJoinedWithEqualsIsTheSame)
+{
+    std::string error;
+    const auto o = boardsim::ParseOptions(
+        {"--reading=0=5", "--delay=2.5", "--link=/some/x", "--log", "/some/y", "--pace"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->readings, (std::vector<std::pair<int, std::uint16_t>>{{0, 5}}));
+    EXPECT_EQ(o->delayMs, 2.5);
+    EXPECT_EQ(o->link, "/some/x");
+    EXPECT_EQ(o->log, "/some/y");
+    EXPECT_TRUE(o->pace);
+    for (const std::vector<std::string> &bad : std::vector<std::vector<std::string>>{
+             {"--pace=1"}, {"--delay="}, {"--link="}, {"--reading=9=1"}, {"--frobnicate=1"}}) {
+        EXPECT_FALSE(boardsim::ParseOptions(bad, error)) << bad[0];
+        EXPECT_FALSE(error.empty()) << bad[0];
+    }
+}
+
 } // namespace

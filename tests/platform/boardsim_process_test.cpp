@@ -1,4 +1,5 @@
 #include "boardsim_process.h"
+#include "event_wait.h"
 #include "process_cpu.h"
 #include "raw_port.h"
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <thread>
 #include <unistd.h>
 
@@ -185,17 +187,23 @@ TEST(Boardsim, LogsReceivedBytesWithTimes)
     const QString logPath = dir.filePath("log");
     BoardsimProcess board({"--log", logPath});
     ASSERT_TRUE(board.Started());
+    const auto logLines = [&] {
+        QFile log(logPath);
+        if (!log.open(QIODevice::ReadOnly))
+            return QList<QByteArray>();
+        const QByteArray text = log.readAll().trimmed();
+        return text.isEmpty() ? QList<QByteArray>() : text.split('\n');
+    };
     {
         RawPort port(board.Path());
         ASSERT_TRUE(port.Write(Bytes({0x02, 0xFE})));
         ASSERT_EQ(port.Read(1, ReplyTimeout).size(), 1u);
         ASSERT_TRUE(port.Write(Bytes({0x77})));
-        std::this_thread::sleep_for(50ms);
+        // The log is written a line at a time: the third line is the board having seen 0x77.
+        EXPECT_TRUE(WaitUntil([&] { return logLines().size() >= 3; }));
     }
     ASSERT_EQ(board.Terminate(), 0);
-    QFile log(logPath);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+    const QList<QByteArray> lines = logLines();
     ASSERT_EQ(lines.size(), 3);
     double last = -1;
     const char *bytes[] = {"02", "fe", "77"};
@@ -226,10 +234,44 @@ TEST_P(BoardsimStops, CleanlyRemovingItsLink)
     EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
 
-INSTANTIATE_TEST_SUITE_P(Boardsim, BoardsimStops, testing::Values(SIGINT, SIGTERM),
-                         [](const auto &info) {
-                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
-                         });
+INSTANTIATE_TEST_SUITE_P(Boardsim, BoardsimStops, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto &info) { return std::string(sigabbrev_np(info.param)); });
+
+// Another board that took the link's name meanwhile keeps it when this one ends.
+TEST(Boardsim, LeavesALinkThatNoLongerPointsAtItsTerminal)
+{
+    const QTemporaryDir dir;
+    const QString link = dir.filePath("COM1");
+    BoardsimProcess first({"--link=" + link});
+    ASSERT_TRUE(first.Started());
+    BoardsimProcess second({"--link", link});
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), second.Path());
+    EXPECT_EQ(first.Terminate(), 0);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), second.Path());
+    EXPECT_EQ(second.Terminate(), 0);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+TEST(Boardsim, RefusesToReplaceAFileWithItsLink)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath("COM1");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    QProcess board;
+    board.start(BoardsimProcess::Program(), {"--link", path});
+    ASSERT_TRUE(board.waitForFinished(30000));
+    EXPECT_EQ(board.exitCode(), 1);
+    EXPECT_TRUE(board.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(QString::fromLocal8Bit(board.readAllStandardError()).contains(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "keep me");
+}
 
 // Started with standard input closed (as some launchers do), the board neither reads its
 // own terminal as commands nor spins on the missing input.

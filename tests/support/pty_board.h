@@ -1,5 +1,8 @@
 #pragma once
 
+#include "board_protocol.h"
+#include "raw_pseudo_terminal.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSocketNotifier>
@@ -10,9 +13,10 @@
 #include <memory>
 #include <vector>
 
-// A board on a pseudo-terminal, answered inside the test's own event loop: channel bytes 0..3
-// select the input, 0xFE answers the low byte of the selected input's reading, 0xFF its high
-// byte. Every byte the program sends is logged with the time it arrived.
+// A board on a pseudo-terminal, answered inside the test's own event loop by the firmware's own
+// protocol logic: channel bytes 0..3 select the input, 0xFE answers the low byte of the
+// selected input's reading, 0xFF its high byte. Every byte the program sends is logged with
+// the time it arrived.
 class PtyBoard : public QObject
 {
     Q_OBJECT
@@ -25,7 +29,7 @@ class PtyBoard : public QObject
     PtyBoard();
     ~PtyBoard() override;
 
-    QString Path() const { return path_; }
+    QString Path() const { return QString::fromStdString(terminal_.Path()); }
     void SetReading(int input, std::uint16_t reading) { readings_.at(input) = reading; }
     // When off the board takes requests but answers nothing.
     void SetAnswering(bool answering) { answering_ = answering; }
@@ -40,13 +44,10 @@ class PtyBoard : public QObject
   private:
     void onReadable();
 
-    int master_ = -1;
-    int slave_ = -1;
-    QString path_;
+    posix_terminal::RawPseudoTerminal terminal_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    std::array<std::uint16_t, 4> readings_{};
-    int selected_ = 0;
-    std::uint16_t held_ = 0;
+    std::array<std::uint16_t, BoardProtocol::InputCount> readings_{};
+    BoardProtocol protocol_;
     bool answering_ = true;
     QElapsedTimer clock_;
     std::vector<Received> log_;

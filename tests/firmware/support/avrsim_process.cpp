@@ -158,6 +158,18 @@ int AvrsimProcess::Stop(int signal, std::chrono::milliseconds timeout)
     return 128 + WTERMSIG(status);
 }
 
+std::vector<FirmwareCase> AllFirmwares()
+{
+    return {{"BoardFirmware", AvrsimProcess::FirmwarePath()},
+            {"BusyPolling", AvrsimProcess::BusyPollFirmwarePath()},
+            {"ArduinoTimers", AvrsimProcess::TimerFirmwarePath()}};
+}
+
+void PrintTo(const FirmwareCase &firmware, std::ostream *os)
+{
+    *os << firmware.name;
+}
+
 unsigned SimulatedReading(unsigned millivolts)
 {
     return std::min(1023u, millivolts * 1023u / ReferenceMillivolts);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -48,6 +49,14 @@ class AvrsimProcess
     int outputFd = -1;
     std::string terminalPath;
 };
+
+// A firmware the harness runs in the tests: the board's own, and the two test firmwares.
+struct FirmwareCase {
+    std::string name; // a test name part: "BoardFirmware", "BusyPolling", "ArduinoTimers"
+    std::string path;
+};
+std::vector<FirmwareCase> AllFirmwares();
+void PrintTo(const FirmwareCase &firmware, std::ostream *os);
 
 // The simulated converter's reading for an input voltage at a 5000 mV reference: simavr
 // takes mV * 1023 / Vref, whole counts, at most 1023.
