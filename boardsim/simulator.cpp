@@ -15,10 +15,11 @@ namespace boardsim
 using namespace std::chrono_literals;
 
 Simulator::Simulator(const Options &options)
-    : options_(options),
-      commands_(
-          STDIN_FILENO, [this](const std::string &line) { command(line); },
-          [](const std::string &problem) { std::fprintf(stderr, "boardsim: %s\n", problem.c_str()); })
+    : options_(options), commands_(
+                             STDIN_FILENO, [this](const std::string &line) { command(line); },
+                             [](const std::string &problem) {
+                                 std::fprintf(stderr, "boardsim: %s\n", problem.c_str());
+                             })
 {
     for (const auto &[input, reading] : options_.readings)
         board_.SetReading(input, reading);
@@ -43,7 +44,8 @@ bool Simulator::Start()
             std::setvbuf(log_, nullptr, _IOLBF, 0);
         }
         if (!options_.link.empty())
-            link_ = std::make_unique<posix_terminal::TerminalLink>(options_.link, terminal_->Path());
+            link_ =
+                std::make_unique<posix_terminal::TerminalLink>(options_.link, terminal_->Path());
     } catch (const std::exception &error) {
         std::fprintf(stderr, "boardsim: %s\n", error.what());
         return false;
@@ -176,7 +178,8 @@ bool Simulator::Turn(const sigset_t &waitMask)
         if (outputBlocked_)
             fds[0].events |= POLLOUT;
         const std::size_t count = commands_.Fd() >= 0 ? 2 : 1;
-        if (posix_terminal::WaitForInput(std::span(fds, count), timeout(Clock::now()), &waitMask) <= 0)
+        if (posix_terminal::WaitForInput(std::span(fds, count), timeout(Clock::now()), &waitMask) <=
+            0)
             return true;
         if (fds[0].revents & POLLIN) {
             readLine();

@@ -25,8 +25,8 @@ class Simulator
   public:
     using Clock = std::chrono::steady_clock;
     // One byte on a 9600 bit/s line: start bit, 8 data bits, stop bit.
-    static constexpr std::chrono::nanoseconds ByteTime{1'000'000'000LL * line_protocol::BitsPerByte /
-                                                       line_protocol::BitRate};
+    static constexpr std::chrono::nanoseconds ByteTime{
+        1'000'000'000LL * line_protocol::BitsPerByte / line_protocol::BitRate};
     static constexpr std::size_t MaxQueued = 65536; // output waiting for a reader that never reads
 
     explicit Simulator(const Options &options);

@@ -18,8 +18,7 @@ class CommandInput
     using LineHandler = std::function<void(const std::string &line)>;
     using ProblemHandler = std::function<void(const std::string &problem)>;
 
-    CommandInput(int fd, LineHandler onLine, ProblemHandler onProblem,
-                 std::size_t maxLength = 256);
+    CommandInput(int fd, LineHandler onLine, ProblemHandler onProblem, std::size_t maxLength = 256);
 
     int Fd() const { return fd; }
     void Read();

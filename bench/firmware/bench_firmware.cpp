@@ -192,7 +192,8 @@ int main(int argc, char **argv)
     const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     const int ticks = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
     const Firmware firmwares[] = {
-        {"the board's firmware (sleeps between bytes)", firmware_test::AvrsimProcess::FirmwarePath()},
+        {"the board's firmware (sleeps between bytes)",
+         firmware_test::AvrsimProcess::FirmwarePath()},
         {"busy-polling test firmware (never sleeps)",
          firmware_test::AvrsimProcess::BusyPollFirmwarePath()},
         {"the board's firmware with timers 1 and 2 running as the Arduino core starts them",
@@ -200,19 +201,20 @@ int main(int argc, char **argv)
     };
     try {
         for (const Firmware &firmware : firmwares) {
-        firmware_test::AvrsimProcess harness(
-            {"--mv", "0=1000", "--mv", "1=2498", "--mv", "2=3837", "--mv", "3=5000"}, firmware.path);
-        firmware_test::TerminalClient client(harness.TerminalPath());
-        std::printf("\n%s on the simulated ATmega328P (avrsim), plain pseudo-terminal client, "
-                    "%d samples each\n",
-                    firmware.name, samples);
-        Print("0xFE -> low byte", RequestToLowByte(client, samples), 2 * ByteTimeMs);
-        Print("channel,0xFE -> low, 0xFF -> high", FullExchange(client, samples, false),
-              5 * ByteTimeMs);
-        Print("(5 ms pause) 0xFE -> low, 0xFF -> high", FullExchange(client, samples, true),
-              4 * ByteTimeMs);
-        Ticks(client, ticks, harness.Pid());
-        IdleCpu(harness.Pid());
+            firmware_test::AvrsimProcess harness(
+                {"--mv", "0=1000", "--mv", "1=2498", "--mv", "2=3837", "--mv", "3=5000"},
+                firmware.path);
+            firmware_test::TerminalClient client(harness.TerminalPath());
+            std::printf("\n%s on the simulated ATmega328P (avrsim), plain pseudo-terminal client, "
+                        "%d samples each\n",
+                        firmware.name, samples);
+            Print("0xFE -> low byte", RequestToLowByte(client, samples), 2 * ByteTimeMs);
+            Print("channel,0xFE -> low, 0xFF -> high", FullExchange(client, samples, false),
+                  5 * ByteTimeMs);
+            Print("(5 ms pause) 0xFE -> low, 0xFF -> high", FullExchange(client, samples, true),
+                  4 * ByteTimeMs);
+            Ticks(client, ticks, harness.Pid());
+            IdleCpu(harness.Pid());
         }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_firmware: %s\n", error.what());

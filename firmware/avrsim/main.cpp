@@ -49,7 +49,8 @@ int main(int argc, char **argv)
         posix_terminal::RawPseudoTerminal terminal;
         std::unique_ptr<posix_terminal::TerminalLink> link;
         if (!options.linkPath.empty())
-            link = std::make_unique<posix_terminal::TerminalLink>(options.linkPath, terminal.Path());
+            link =
+                std::make_unique<posix_terminal::TerminalLink>(options.linkPath, terminal.Path());
 
         std::unique_ptr<std::FILE, int (*)(std::FILE *)> log(nullptr, std::fclose);
         if (!options.logPath.empty()) {

@@ -27,7 +27,9 @@ RealTimeBridge::RealTimeBridge(SimulatedChip &chip_, int lineFd_, int controlFd,
     : chip(chip_), lineFd(lineFd_),
       control(
           controlFd, [this](const std::string &line) { HandleControlLine(line); },
-          [](const std::string &problem) { std::fprintf(stderr, "avrsim: %s\n", problem.c_str()); }),
+          [](const std::string &problem) {
+              std::fprintf(stderr, "avrsim: %s\n", problem.c_str());
+          }),
       log(log_)
 {
     chip.onSleep = [this](std::uint64_t cycles) { OnSleep(cycles); };
@@ -132,7 +134,8 @@ void RealTimeBridge::ReleaseDueReplies(Clock::time_point now)
         if (written == 1)
             Log("tx", byte, Clock::now());
         else if (errno == EAGAIN)
-            Log("lost", byte, Clock::now()); // nobody reading and the buffer full: a line loses it too
+            Log("lost", byte,
+                Clock::now()); // nobody reading and the buffer full: a line loses it too
         else
             throw posix_terminal::SystemFailure("cannot write to the terminal");
         toLine.pop_front();

@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <csignal>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -84,7 +84,8 @@ class SimulatorFixture : public testing::Test
     std::unique_ptr<TerminalClient> client;
 };
 
-class FirmwareInSimulator : public SimulatorFixture, public testing::WithParamInterface<FirmwareCase>
+class FirmwareInSimulator : public SimulatorFixture,
+                            public testing::WithParamInterface<FirmwareCase>
 {
   protected:
     void Start(const std::array<unsigned, 4> &millivolts = DefaultMillivolts,
@@ -160,8 +161,7 @@ void PrintTo(const ByteValueCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ReplyByteValues : public SimulatorFixture,
-                        public testing::WithParamInterface<ByteValueCase>
+class ReplyByteValues : public SimulatorFixture, public testing::WithParamInterface<ByteValueCase>
 {
 };
 
@@ -226,9 +226,9 @@ TEST_P(FirmwareInSimulator, LongerBurstThanTheReceiverHoldsLosesNothing)
 // wire allows (its request received, then itself sent: two byte times), whatever the firmware.
 TEST_P(FirmwareInSimulator, RepliesNeverBeatTheWire)
 {
-    const std::filesystem::path log = std::filesystem::temp_directory_path() /
-                                      ("avrsim-wire-" + std::to_string(getpid()) + "-" +
-                                       GetParam().name + ".log");
+    const std::filesystem::path log =
+        std::filesystem::temp_directory_path() /
+        ("avrsim-wire-" + std::to_string(getpid()) + "-" + GetParam().name + ".log");
     Start(DefaultMillivolts, {"--log", log.string()});
     for (std::uint8_t input = 0; input < 4; ++input) {
         const unsigned reading = SimulatedReading(DefaultMillivolts[input]);
@@ -279,7 +279,8 @@ TEST_P(FirmwareInSimulator, LineStaysUsableWhenClientsComeAndGo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Firmwares, FirmwareInSimulator, testing::ValuesIn(firmware_test::AllFirmwares()),
+INSTANTIATE_TEST_SUITE_P(Firmwares, FirmwareInSimulator,
+                         testing::ValuesIn(firmware_test::AllFirmwares()),
                          [](const testing::TestParamInfo<FirmwareCase> &info) {
                              return info.param.name;
                          });

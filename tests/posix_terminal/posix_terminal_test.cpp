@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -56,9 +56,8 @@ class CommandLines : public testing::Test
     int ends[2] = {-1, -1};
     std::vector<std::string> lines;
     std::vector<std::string> problems;
-    CommandInput input{
-        -1, [this](const std::string &line) { lines.push_back(line); },
-        [this](const std::string &problem) { problems.push_back(problem); }, 8};
+    CommandInput input{-1, [this](const std::string &line) { lines.push_back(line); },
+                       [this](const std::string &problem) { problems.push_back(problem); }, 8};
 };
 
 TEST_F(CommandLines, SplitsLinesSkipsOverlongOnesAndEndsWithTheInput)

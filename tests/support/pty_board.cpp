@@ -36,8 +36,8 @@ void PtyBoard::onReadable()
         log_.push_back({buffer[i], clock_.nsecsElapsed()});
         std::uint8_t reply = 0;
         const bool replies = protocol_.Answer(
-            buffer[i], [](std::uint8_t) {},
-            [this](std::uint8_t input) { return readings_[input]; }, reply);
+            buffer[i], [](std::uint8_t) {}, [this](std::uint8_t input) { return readings_[input]; },
+            reply);
         if (replies && answering_)
             Send({reply});
     }
