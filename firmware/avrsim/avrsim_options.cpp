@@ -122,14 +122,17 @@ std::string UsageText(std::string_view program, std::string_view defaultElf)
     text += R"( [OPTIONS]
 Runs the board's firmware on a simulated AVR in real time, its serial port (UART0) bridged to a
 new pseudo-terminal at the line's byte timing (9600 bit/s: one byte per 1.042 ms).
-Prints the pseudo-terminal's path as the first line on stdout, then runs until SIGINT/SIGTERM.
+Prints the pseudo-terminal's path as the first line on stdout, then runs until SIGINT, SIGTERM
+or SIGHUP. Any firmware for the chip runs: one that sleeps, polls the port or keeps timers on.
+A value follows its option or joins it with '=' (--mv=0=2500).
 
   --elf FILE          firmware to run (default: )";
     text += defaultElf.empty() ? std::string_view("none") : defaultElf;
     text += R"()
   --mv N=MV           voltage of converter input N (0..7) in millivolts (repeatable; default 0)
   --link PATH         also make PATH a symbolic link to the pseudo-terminal (removed on exit)
-  --log FILE          write each byte of the line to FILE: "<ms> rx|tx <hex>", rx = to the board
+  --log FILE          write each byte of the line to FILE: "<ms> rx|tx|lost <hex>"; rx: into the
+                      chip's receiver, tx: reached the terminal, lost: refused by a full terminal
   --mcu NAME          simulated chip (default atmega328p)
   --frequency HZ      its clock (default 16000000)
   --vcc MV            supply and converter reference in millivolts (default 5000)
