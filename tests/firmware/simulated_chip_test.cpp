@@ -48,7 +48,9 @@ TEST(SimulatedChip, FailingHalfWayReleasesTheChip)
 
 TEST(SimulatedChip, DestructionReleasesTheChip)
 {
-    { SimulatedChip chip(ChipSettings("atmega328p")); }
+    {
+        SimulatedChip chip(ChipSettings("atmega328p"));
+    }
     const std::size_t before = HeapInUse();
     for (int i = 0; i < Chips; ++i) {
         SimulatedChip chip(ChipSettings("atmega328p"));
