@@ -24,23 +24,19 @@ class ScriptedBoard
     {
         std::vector<std::uint8_t> replies;
         for (const std::uint8_t byte : bytes) {
-            const BoardAction action = protocol.Receive(byte);
-            switch (action.step) {
-            case BoardStep::Convert:
-                convertedInputs.push_back(action.value);
-                replies.push_back(protocol.ConversionDone(readings.at(action.value)));
-                break;
-            case BoardStep::Reply:
-                replies.push_back(action.value);
-                break;
-            case BoardStep::SelectInput:
-            case BoardStep::None:
-                break;
-            }
+            std::uint8_t reply = 0;
+            const auto route = [&](std::uint8_t input) { routedInputs.push_back(input); };
+            const auto convert = [&](std::uint8_t input) {
+                convertedInputs.push_back(input);
+                return readings.at(input);
+            };
+            if (protocol.Answer(byte, route, convert, reply))
+                replies.push_back(reply);
         }
         return replies;
     }
 
+    std::vector<int> routedInputs;
     BoardProtocol protocol;
 };
 
@@ -109,6 +105,14 @@ TEST(BoardProtocol, NextByteAnswersTheHeldReadingAfterTheInputChanged)
     board.readings[0] = 0x03FF;
     EXPECT_EQ(board.Feed({0xFF}), std::vector<std::uint8_t>{0x01});
     EXPECT_EQ(board.Feed({0xFE, 0xFF}), (std::vector<std::uint8_t>{0xFF, 0x03}));
+}
+
+TEST(BoardProtocol, SelectionIsRoutedAtOnceSoTheInputSettlesBeforeTheRequest)
+{
+    ScriptedBoard board;
+    EXPECT_TRUE(board.Feed({0x02, 0x04, 0x00, 0x03}).empty());
+    EXPECT_EQ(board.routedInputs, (std::vector<int>{2, 0, 3}));
+    EXPECT_TRUE(board.convertedInputs.empty());
 }
 
 TEST(BoardProtocol, SelectionIsRememberedAndReported)
