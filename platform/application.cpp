@@ -70,9 +70,10 @@ void connectAtStart(TPortList *ports, QAbstractButton *connectButton, int port)
 
 void Application::TellTerminal(const QString &line)
 {
-    const QString who = shell().program.isEmpty() ? QString() : shell().program + QStringLiteral(": ");
-    print(stderr, who + QString(line).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
-                      QLatin1Char('\n'));
+    const QString who =
+        shell().program.isEmpty() ? QString() : shell().program + QStringLiteral(": ");
+    print(stderr,
+          who + QString(line).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n'));
 }
 
 void Application::SetTitle(const QString &title)
@@ -151,17 +152,18 @@ int Application::Run(int &argc, char **argv, const ProgramInfo &program, const Q
 {
     shell().program = program.name;
     if (AsksForHelpOrVersion(argumentList(argc, argv))) {
+        // Answered here unless Qt's own options are in the way: those are taken out below.
         const CommandLineOutcome early = ParseCommandLine(argumentList(argc, argv), program);
-        print(stdout, early.output);
-        print(stderr, early.error);
-        return early.exitCode;
+        if (early.action == CommandLineOutcome::Action::Exit && early.exitCode == 0) {
+            print(stdout, early.output);
+            return 0;
+        }
     }
     // Qt takes its own options (-platform, -style, ...) out of argv when the application object
     // is made; what is left is ours.
     int exitCode = 0;
     const int status = Run(argc, argv, title, [&]() -> std::unique_ptr<QWidget> {
-        const CommandLineOutcome outcome =
-            ParseCommandLine(QCoreApplication::arguments(), program);
+        const CommandLineOutcome outcome = ParseCommandLine(QCoreApplication::arguments(), program);
         if (outcome.action == CommandLineOutcome::Action::Exit) {
             print(stdout, outcome.output);
             print(stderr, outcome.error);

@@ -11,7 +11,8 @@
 #include <memory>
 #include <utility>
 
-namespace platform {
+namespace platform
+{
 
 class TPortList;
 
@@ -37,7 +38,7 @@ template <class Form> MainWindow MainWindowOf(std::unique_ptr<Form> form)
 // is shown in the standard error box and the program carries on.
 class Application
 {
-public:
+  public:
     static void SetTitle(const QString &title);
     static QString Title();
 
@@ -52,7 +53,8 @@ public:
     static void ShowMessage(const QString &text, const QString &caption, BoxIcon icon);
 
     // Tests capture the boxes instead of showing them; an empty presenter restores real boxes.
-    using Presenter = std::function<void(const QString &text, const QString &caption, BoxIcon icon)>;
+    using Presenter =
+        std::function<void(const QString &text, const QString &caption, BoxIcon icon)>;
     static void SetPresenter(Presenter presenter);
 
     // The user's regional decimal separator: one character, else '.'.

@@ -117,7 +117,8 @@ bool AsksForHelpOrVersion(const QStringList &arguments)
         const QString &a = arguments.at(i);
         if (a == QLatin1String("--"))
             return false;
-        for (const char *name : {"-h", "--help", "-help", "--help-all", "-?", "-v", "--version", "-version"})
+        for (const char *name :
+             {"-h", "--help", "-help", "--help-all", "-?", "-v", "--version", "-version"})
             if (a == QLatin1String(name))
                 return true;
     }

@@ -32,9 +32,9 @@ struct CommandLineOutcome {
 
 // The program as its command line presents it.
 struct ProgramInfo {
-    QString name;        // "unimeter"
-    QString summary;     // one line for --help
-    QString version;     // "1.0.0"
+    QString name;    // "unimeter"
+    QString summary; // one line for --help
+    QString version; // "1.0.0"
 };
 
 // Reads the arguments (the program's own name first, Qt's own options already taken out).

@@ -11,7 +11,7 @@ namespace platform
 
 // What the system tells about the device behind a port.
 struct PortFacts {
-    QString path;      // as the port names it; empty: the port stands for no device
+    QString path; // as the port names it; empty: the port stands for no device
     bool exists = false;
     // From the USB descriptor, where the device has one.
     QString product;

@@ -55,8 +55,7 @@ std::string DefaultFirmware()
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error && *AVRSIM_SHIPPED_ELF) {
-        const std::filesystem::path shipped =
-            self.parent_path().parent_path() / AVRSIM_SHIPPED_ELF;
+        const std::filesystem::path shipped = self.parent_path().parent_path() / AVRSIM_SHIPPED_ELF;
         if (std::filesystem::exists(shipped, error))
             return shipped.string();
     }

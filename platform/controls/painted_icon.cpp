@@ -37,8 +37,7 @@ class PaintedIconEngine : public QIconEngine
             // The style's usual greyed or highlighted look, as for any other icon.
             QStyleOption option;
             option.palette = QApplication::palette();
-            const QPixmap generated =
-                QApplication::style()->generatedIconPixmap(mode, pm, &option);
+            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, pm, &option);
             if (!generated.isNull())
                 pm = generated;
         }

@@ -106,9 +106,13 @@ files)
             usr/share/icons/hicolor/48x48/apps/$program.png usr/share/man/man1/$program.1.gz; do
             [[ -s $root/$f ]] || fail "$f is missing"
         done
-        desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "$id.desktop"
-        appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/$id.metainfo.xml" ||
-            fail "$id.metainfo.xml"
+        # Not even a hint from the desktop entry's validator; no warning from AppStream's.
+        out=$(desktop-file-validate "$root/usr/share/applications/$id.desktop" 2>&1) ||
+            fail "$id.desktop: $out"
+        [[ -z $out ]] || fail "$id.desktop: $out"
+        out=$(appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/$id.metainfo.xml" 2>&1) ||
+            fail "$id.metainfo.xml: $out"
+        ! grep -q '^[WE]:' <<<"$out" || fail "$id.metainfo.xml: $out"
         grep -q "<release version=\"$3\"" "$root/usr/share/metainfo/$id.metainfo.xml" ||
             fail "$id.metainfo.xml does not name release $3"
         identify -format '%w %h\n' "$root/usr/share/icons/hicolor/48x48/apps/$program.png" |

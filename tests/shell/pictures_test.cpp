@@ -10,8 +10,9 @@ namespace
 
 QImage at(const QIcon &icon, int side, qreal scale, QIcon::Mode mode = QIcon::Normal)
 {
-    return icon.pixmap(QSize(side, side), scale, mode).toImage().convertToFormat(
-        QImage::Format_ARGB32);
+    return icon.pixmap(QSize(side, side), scale, mode)
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
 }
 
 // On a screen with two device pixels per pixel the button's glyph is drawn afresh at 64 × 64:
