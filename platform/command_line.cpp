@@ -27,8 +27,10 @@ QStringList withConnectDefault(QStringList arguments)
 
 struct Parser {
     QCommandLineParser parser;
-    QCommandLineOption help = parser.addHelpOption();
-    QCommandLineOption version = parser.addVersionOption();
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Show this help and exit.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Show the version and exit.")};
     QCommandLineOption ports{QStringLiteral("ports"),
                              QStringLiteral("Colon-separated device paths: the n-th is port COMn "
                                             "(the meaning of METER_PORTS, which it overrides)."),
@@ -45,7 +47,7 @@ struct Parser {
     {
         parser.setApplicationDescription(program.summary);
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({ports, connect, record});
+        parser.addOptions({help, version, ports, connect, record});
     }
 
     QString helpText(const QString &name) const
@@ -83,7 +85,7 @@ CommandLineOutcome ParseCommandLine(const QStringList &arguments, const ProgramI
         args.append(program.name);
     if (!p.parser.parse(args))
         return mistake(p.parser.errorText());
-    if (p.parser.isSet(p.help) || p.parser.isSet(QStringLiteral("help-all")))
+    if (p.parser.isSet(p.help))
         return exitWith(0, p.helpText(program.name), {});
     if (p.parser.isSet(p.version))
         return exitWith(0, QStringLiteral("%1 %2\n").arg(program.name, program.version), {});
@@ -117,8 +119,7 @@ bool AsksForHelpOrVersion(const QStringList &arguments)
         const QString &a = arguments.at(i);
         if (a == QLatin1String("--"))
             return false;
-        for (const char *name :
-             {"-h", "--help", "-help", "--help-all", "-?", "-v", "--version", "-version"})
+        for (const char *name : {"-h", "--help", "-help", "-v", "--version", "-version"})
             if (a == QLatin1String(name))
                 return true;
     }

@@ -5,8 +5,7 @@ int main(int argc, char **argv)
 {
     const platform::ProgramInfo program{
         QStringLiteral("quadmeter"),
-        QStringLiteral("Four-channel voltmeter: inputs A0 to A3 of an Arduino-class board on a "
-                       "serial port, on four needle gauges."),
+        QStringLiteral("Four-channel voltmeter: inputs A0 to A3 of an Arduino-class board."),
         platform::MetersVersion()};
     return platform::Application::Run(
         argc, argv, program, QStringLiteral("ZE_3R"), [](const platform::CommandLine &) {

@@ -5,8 +5,8 @@ int main(int argc, char **argv)
 {
     const platform::ProgramInfo program{
         QStringLiteral("unimeter"),
-        QStringLiteral("One-channel voltmeter: a needle gauge and a three-digit indicator that "
-                       "follow one input of an Arduino-class board on a serial port."),
+        QStringLiteral(
+            "One-channel voltmeter: one input of an Arduino-class board on a serial port."),
         platform::MetersVersion()};
     return platform::Application::Run(
         argc, argv, program, QStringLiteral("ZA_DURE"), [](const platform::CommandLine &) {
