@@ -126,6 +126,12 @@ files)
         usr/share/meters/firmware/voltmeter_board/voltmeter_board.ino; do
         [[ -s $root/$f ]] || fail "$f is missing"
     done
+    # avrsim, where it was packaged, runs the firmware installed beside it by default.
+    if [[ -x $root/usr/bin/avrsim ]]; then
+        elf=$(realpath "$root/usr/share/meters/firmware/voltmeter_board.elf")
+        "$root/usr/bin/avrsim" --help | grep -qF "$elf" ||
+            fail "avrsim does not default to the firmware installed beside it"
+    fi
     echo "files, desktop entries, metainfo and manuals are in order"
     ;;
 lintian)
