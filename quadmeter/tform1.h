@@ -58,14 +58,18 @@ class TForm1 : public QWidget
     void PuertoChange();
     void PuertoComRxChar(int Count);
     void Timer1Timer();
+    // The component lost the device while the port was open.
+    void PuertoComDeviceLost(const QString &reason);
 
   private:
     void createComponents();
     void disconnectFromBoard();
-    void deviceLost(const QString &reason);
 
     std::array<display::TA3nalogGauge *, 4> gauges_{};
     std::unique_ptr<core::FourChannelExchange> exchange_;
 };
+
+// The look the window gives the gauge of input 0..3: caption "A0" to "A3" and its arc colour.
+display::GaugeSettings GaugeLook(int channel);
 
 } // namespace quadmeter

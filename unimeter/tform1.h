@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
 namespace unimeter
 {
@@ -49,13 +50,18 @@ class TForm1 : public QWidget
     void PuertoChange();
     void PuertoComRxChar(int Count);
     void Timer1Timer();
+    // The component lost the device while the port was open.
+    void PuertoComDeviceLost(const QString &reason);
 
   private:
     void createComponents();
     void disconnectFromBoard();
-    void deviceLost(const QString &reason);
 
     std::unique_ptr<core::SingleChannelExchange> exchange_;
 };
+
+// The looks the window gives its gauge and its indicator.
+display::GaugeSettings GaugeLook();
+display::IndicatorSettings IndicatorLook();
 
 } // namespace unimeter
