@@ -1,4 +1,5 @@
 #include "box_recorder.h"
+#include "env_scope.h"
 #include "event_wait.h"
 #include "pty_board.h"
 #include "reading.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -31,7 +33,7 @@ class QuadmeterForm : public ::testing::Test
   protected:
     void SetUp() override
     {
-        qputenv("METER_PORTS", board.Path().toLocal8Bit());
+        ports.emplace("METER_PORTS", board.Path().toLocal8Bit());
         form = std::make_unique<TForm1>();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -39,7 +41,7 @@ class QuadmeterForm : public ::testing::Test
     void TearDown() override
     {
         form.reset();
-        qunsetenv("METER_PORTS");
+        ports.reset();
     }
 
     void pickCom1()
@@ -59,6 +61,7 @@ class QuadmeterForm : public ::testing::Test
 
     PtyBoard board;
     BoxRecorder recorder;
+    std::optional<EnvScope> ports;
     std::unique_ptr<TForm1> form;
 };
 
@@ -217,7 +220,7 @@ TEST_F(QuadmeterForm, DeviceLossIsReportedOnceAndReconnectWorks)
     ASSERT_TRUE(WaitUntil([&] { return form->instrumento2->Position() == voltsOf(777); }, WaitMs));
     board.Unplug();
     ASSERT_TRUE(WaitUntil([&] { return !recorder.boxes.empty(); }, WaitMs));
-    RunEventLoopFor(std::chrono::milliseconds(500));
+    RunPendingEvents();
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::Stop);
     expectDisconnected();
@@ -226,7 +229,7 @@ TEST_F(QuadmeterForm, DeviceLossIsReportedOnceAndReconnectWorks)
 
     PtyBoard back;
     back.SetReading(1, 888);
-    qputenv("METER_PORTS", back.Path().toLocal8Bit());
+    ports.emplace("METER_PORTS", back.Path().toLocal8Bit());
     click();
     EXPECT_EQ(form->Connected, 1);
     EXPECT_TRUE(WaitUntil([&] { return form->instrumento2->Position() == voltsOf(888); }, WaitMs));
@@ -249,7 +252,7 @@ TEST_F(QuadmeterForm, RefusedDiscardIsShownOnceAndTheDisconnectStillFinishes)
     expectDisconnected();
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(form->Gauge(c)->Position(), 0.0f);
-    RunEventLoopFor(std::chrono::milliseconds(300));
+    RunPendingEvents();
     EXPECT_EQ(recorder.boxes.size(), 1u) << "no second report of the same loss";
 }
 

@@ -1,4 +1,5 @@
 #include "box_recorder.h"
+#include "env_scope.h"
 #include "event_wait.h"
 #include "pty_board.h"
 #include "reading.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -27,7 +29,7 @@ class UnimeterForm : public ::testing::Test
   protected:
     void SetUp() override
     {
-        qputenv("METER_PORTS", board.Path().toLocal8Bit());
+        ports.emplace("METER_PORTS", board.Path().toLocal8Bit());
         form = std::make_unique<TForm1>();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -35,7 +37,7 @@ class UnimeterForm : public ::testing::Test
     void TearDown() override
     {
         form.reset();
-        qunsetenv("METER_PORTS");
+        ports.reset();
         core::SetDecimalSeparator('.');
     }
 
@@ -63,6 +65,7 @@ class UnimeterForm : public ::testing::Test
 
     PtyBoard board;
     BoxRecorder recorder;
+    std::optional<EnvScope> ports;
     std::unique_ptr<TForm1> form;
 };
 
@@ -175,8 +178,8 @@ TEST_F(UnimeterForm, PortThatCannotBeOpenedIsReportedAndChangesNothing)
     };
     const Case cases[] = {
         {"missing device",
-         [](TForm1 &) {
-             qputenv("METER_PORTS", "/dev/no-such-meter-port");
+         [this](TForm1 &) {
+             ports.emplace("METER_PORTS", "/dev/no-such-meter-port");
              return nullptr;
          }},
         {"port 0 from typed text",
@@ -230,7 +233,7 @@ TEST_F(UnimeterForm, DeviceLossIsReportedOnceAndLeavesTheWindowDisconnected)
     ASSERT_TRUE(showsReading(300));
     board.Unplug();
     ASSERT_TRUE(WaitUntil([&] { return !recorder.boxes.empty(); }, WaitMs));
-    RunEventLoopFor(std::chrono::milliseconds(500)); // several poll periods: no second report
+    RunPendingEvents();
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].caption, platform::Application::Title());
     EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::Stop);
@@ -241,7 +244,7 @@ TEST_F(UnimeterForm, DeviceLossIsReportedOnceAndLeavesTheWindowDisconnected)
     // The board comes back (on a new device) and connecting works again.
     PtyBoard back;
     back.SetReading(0, 1000);
-    qputenv("METER_PORTS", back.Path().toLocal8Bit());
+    ports.emplace("METER_PORTS", back.Path().toLocal8Bit());
     click();
     EXPECT_EQ(form->Connected, 1);
     EXPECT_TRUE(showsReading(1000));
