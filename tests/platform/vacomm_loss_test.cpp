@@ -52,8 +52,9 @@ TEST_F(VaCommLoss, VanishedDeviceIsClosedAndReportedOnce)
     EXPECT_FALSE(comm_.WriteChar(0xFE));
     EXPECT_EQ(comm_.ReadText(), "");
     EXPECT_NO_THROW(comm_.PurgeRead());
-    EXPECT_NO_THROW(comm_.Close());
-    EXPECT_NO_THROW(comm_.SetPortNum(1));
+    EXPECT_NO_THROW(comm_.SetPortNum(1)); // the port counts as closed
+    RunPendingEvents();
+    EXPECT_EQ(losses.size(), 1u);
 }
 
 // Plugging the board back in and connecting again works.

@@ -81,7 +81,8 @@ TEST_F(VaComm, ClosedPortTakesNothingAndYieldsNothing)
     EXPECT_EQ(comm_.ReadText(), "");
     EXPECT_NO_THROW(comm_.PurgeRead());
     EXPECT_NO_THROW(comm_.PurgeReadWrite());
-    EXPECT_NO_THROW(comm_.Close());
+    comm_.Close();
+    EXPECT_FALSE(comm_.Active());
 }
 
 TEST_F(VaComm, OpenAgainWhileOpenThrowsAndKeepsThePort)
