@@ -6,69 +6,111 @@
 
 #include <QPalette>
 
+#include <utility>
+
 namespace platform
 {
 
-void SetUpMeterWindow(QWidget &window, const QString &title, QRect place, bool minimizable)
+TMeterForm::TMeterForm(OpenFailureBox openFailure, QWidget *parent)
+    : QWidget(parent), openFailure_(std::move(openFailure))
 {
-    window.setWindowTitle(title);
+}
+
+TMeterForm::~TMeterForm()
+{
+    // The timer and the port outlive this body (they are children, deleted after it), so nothing
+    // may reach the window's handlers any more; then the port closes.
+    if (Timer1)
+        Timer1->stop();
+    if (PuertoCom) {
+        PuertoCom->OnRxChar = nullptr;
+        PuertoCom->OnDeviceLost = nullptr;
+        PuertoCom->Close();
+    }
+}
+
+void TMeterForm::setUpWindow(const QString &title, QRect place, bool minimizable)
+{
+    setWindowTitle(title);
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                             Qt::MSWindowsFixedSizeDialogHint;
     if (minimizable)
         flags |= Qt::WindowMinimizeButtonHint;
-    window.setWindowFlags(flags);
-    window.setWindowIcon(ChipIcon());
-    window.setFixedSize(place.size());
-    window.move(place.topLeft());
-    window.setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11, false));
-    window.setAutoFillBackground(true);
-    window.setBackgroundRole(QPalette::Button);
+    setWindowFlags(flags);
+    setWindowIcon(ChipIcon());
+    setFixedSize(place.size());
+    move(place.topLeft());
+    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11, false));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
 }
 
-void SetUpPortList(TPortList &list, QRect place, const QString &text)
+void TMeterForm::createPortList(QRect place, const QString &text)
 {
-    list.setGeometry(place);
-    list.setEditText(text);
-    list.setMaxVisibleItems(8);
-    list.setFont(DesignFont(QStringLiteral("Arial"), 13, true));
-    QPalette palette = list.palette();
+    Puerto = new TPortList(this);
+    Puerto->setGeometry(place);
+    Puerto->setEditText(text);
+    Puerto->setMaxVisibleItems(8);
+    Puerto->setFont(DesignFont(QStringLiteral("Arial"), 13, true));
+    QPalette palette = Puerto->palette();
     palette.setColor(QPalette::Text, Qt::black);
-    list.setPalette(palette);
-    list.setCursor(Qt::PointingHandCursor);
-    list.SetDeviceDescriber(DescribePorts);
+    Puerto->setPalette(palette);
+    Puerto->setCursor(Qt::PointingHandCursor);
+    Puerto->SetDeviceDescriber(DescribePorts);
 }
 
-QTimer *NewPollTimer(QObject *parent, std::chrono::milliseconds interval)
+void TMeterForm::createPortAndTimer(const VaCommSettings &settings,
+                                    std::chrono::milliseconds interval)
 {
-    auto *timer = new QTimer(parent);
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(interval);
-    return timer;
+    PuertoCom = new TVaComm(this);
+    PuertoCom->SetSettings(settings);
+    Timer1 = new QTimer(this);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(interval);
 }
 
-bool OpenPort(TVaComm &comm, const OpenFailureBox &box)
+void TMeterForm::wireHandlers()
 {
-    try {
-        comm.Open();
-        return true;
-    } catch (const EVaCommError &) {
-        Application::ShowMessage(box.text, box.caption, box.icon);
-        return false;
+    connect(Puerto, &TPortList::Change, this,
+            [this] { Application::Guard([this] { PuertoChange(); }); });
+    connect(Boton1, &QPushButton::clicked, this,
+            [this] { Application::Guard([this] { Boton1Click(); }); });
+    connect(Timer1, &QTimer::timeout, this,
+            [this] { Application::Guard([this] { Timer1Timer(); }); });
+    // The component shows what its own handlers raise.
+    PuertoCom->OnRxChar = [this](int count) { PuertoComRxChar(count); };
+    PuertoCom->OnDeviceLost = [this](const QString &reason) { PuertoComDeviceLost(reason); };
+}
+
+void TMeterForm::PuertoChange()
+{
+    Boton1->setEnabled(true);
+    PuertoCom->SetPortNum(Puerto->ItemIndex() + 1);
+}
+
+void TMeterForm::Boton1Click()
+{
+    if (Connected == 1) {
+        disconnectFromBoard();
+        return;
     }
+    try {
+        PuertoCom->Open();
+    } catch (const EVaCommError &) {
+        Application::ShowMessage(openFailure_.text, openFailure_.caption, openFailure_.icon);
+        OpenFailed = 1;
+    }
+    if (OpenFailed == 0)
+        showConnected();
+    OpenFailed = 0;
 }
 
-void ShowDeviceLoss(const QString &reason)
+void TMeterForm::PuertoComDeviceLost(const QString &reason)
 {
+    if (Connected == 1)
+        disconnectFromBoard();
     Application::ShowException(EVaCommError(reason));
-}
-
-void ReleasePort(QTimer &timer, TVaComm &comm)
-{
-    timer.stop();
-    comm.OnRxChar = nullptr;
-    comm.OnDeviceLost = nullptr;
-    comm.Close();
 }
 
 } // namespace platform

@@ -4,7 +4,6 @@
 #include "port_list.h"
 #include "vacomm.h"
 
-#include <QObject>
 #include <QPushButton>
 #include <QRect>
 #include <QString>
@@ -12,23 +11,10 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstdint>
 
-// What the two meter windows do alike with their frame, port list, button, poll timer and serial
-// component. Each window keeps what is its own: its controls, texts, the order of its connect
-// and disconnect steps, and what becomes of its exchange across a connection.
 namespace platform
 {
-
-// A fixed-size window at its place, the given title, the chip icon, the design font, and the
-// button face colour behind its controls.
-void SetUpMeterWindow(QWidget &window, const QString &title, QRect place, bool minimizable);
-
-// The port drop-down as both windows show it: its place, the text it starts with, bold Arial,
-// black text, a hand cursor, and each item's device as its tooltip.
-void SetUpPortList(TPortList &list, QRect place, const QString &text);
-
-// A stopped poll timer. Precise: a coarse one can tick several milliseconds early.
-QTimer *NewPollTimer(QObject *parent, std::chrono::milliseconds interval);
 
 // The window's own box for a port that cannot be opened.
 struct OpenFailureBox {
@@ -37,33 +23,57 @@ struct OpenFailureBox {
     BoxIcon icon;
 };
 
-// Opens the port; true when it is open. A port that cannot be opened (EVaCommError) is shown in
-// the window's own box instead of the component's message. Anything else is no "port not
-// available" and passes on to the standard error display.
-bool OpenPort(TVaComm &comm, const OpenFailureBox &box);
-
-// The device went away while connected: says once, in the standard error display, what the
-// component reported.
-void ShowDeviceLoss(const QString &reason);
-
-// Binds the window's components to its handlers. No exception leaves a handler: what one raises
-// is shown in the standard error display (the component does that itself for its own events).
-template <class Form> void WireHandlers(Form &form)
+// What the two meter windows share: the port list, the connect button, the serial component and
+// the poll timer, with the handlers that pick the port, connect and disconnect, and take a lost
+// device back to disconnected. Each window creates these components among its own, in its own
+// order, and keeps what is its own: the order of its connect and disconnect steps, its poll and
+// what becomes of its exchange across a connection.
+class TMeterForm : public QWidget
 {
-    QObject::connect(form.Puerto, &TPortList::Change, &form,
-                     [&form] { Application::Guard([&form] { form.PuertoChange(); }); });
-    QObject::connect(form.Boton1, &QPushButton::clicked, &form,
-                     [&form] { Application::Guard([&form] { form.Boton1Click(); }); });
-    QObject::connect(form.Timer1, &QTimer::timeout, &form,
-                     [&form] { Application::Guard([&form] { form.Timer1Timer(); }); });
-    form.PuertoCom->OnRxChar = [&form](int count) { form.PuertoComRxChar(count); };
-    form.PuertoCom->OnDeviceLost = [&form](const QString &reason) {
-        form.PuertoComDeviceLost(reason);
-    };
-}
+    Q_OBJECT
+  public:
+    ~TMeterForm() override;
 
-// For the window's destructor: the timer and the port outlive the window's own body, so nothing
-// may reach its handlers any more, and the port closes.
-void ReleasePort(QTimer &timer, TVaComm &comm);
+    platform::TPortList *Puerto = nullptr;
+    QPushButton *Boton1 = nullptr;
+    platform::TVaComm *PuertoCom = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    // Connection state: whether a click connects or disconnects, and the outcome of an open.
+    std::uint8_t Connected = 0;
+    std::uint8_t OpenFailed = 0;
+
+    void PuertoChange();
+    // Connects, or disconnects while connected. A port that cannot be opened (EVaCommError) is
+    // shown in the window's own box instead of the component's message; anything else is no
+    // "port not available" and goes to the standard error display.
+    void Boton1Click();
+    virtual void Timer1Timer() = 0;
+    virtual void PuertoComRxChar(int Count) = 0;
+    // The component has closed the lost device already: the window goes back to disconnected as
+    // a disconnect leaves it (polling stops) and says once what happened.
+    void PuertoComDeviceLost(const QString &reason);
+
+  protected:
+    TMeterForm(OpenFailureBox openFailure, QWidget *parent);
+
+    // A fixed-size window at its place, with the given title, the chip icon, the design font and
+    // the button face colour behind its controls.
+    void setUpWindow(const QString &title, QRect place, bool minimizable);
+    // The port drop-down as both windows show it: its place, the text it starts with, bold
+    // Arial, black text, a hand cursor, and each item's device as its tooltip.
+    void createPortList(QRect place, const QString &text);
+    // The serial component and a stopped poll timer (precise: a coarse one can tick early).
+    void createPortAndTimer(const VaCommSettings &settings, std::chrono::milliseconds interval);
+    // Binds the components to the handlers; nothing a handler raises leaves it.
+    void wireHandlers();
+
+    // The window's own steps once the port is open, and its whole disconnect.
+    virtual void showConnected() = 0;
+    virtual void disconnectFromBoard() = 0;
+
+  private:
+    OpenFailureBox openFailure_;
+};
 
 } // namespace platform

@@ -1,7 +1,6 @@
 #include "tform1.h"
 
 #include "fonts.h"
-#include "meter_form.h"
 #include "publisher.h"
 #include "reading.h"
 
@@ -42,20 +41,14 @@ display::GaugeSettings GaugeLook(int channel)
     return g;
 }
 
-TForm1::TForm1(QWidget *parent) : QWidget(parent)
+TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
 {
     createComponents();
 }
 
-TForm1::~TForm1()
-{
-    platform::ReleasePort(*Timer1, *PuertoCom);
-}
-
 void TForm1::createComponents()
 {
-    platform::SetUpMeterWindow(*this, QLatin1String(platform::PublisherWeb), {200, 21, 641, 665},
-                               true);
+    setUpWindow(QLatin1String(platform::PublisherWeb), {200, 21, 641, 665}, true);
 
     Bevel1 = new platform::TBevel(this);
     Bevel1->setGeometry(8, 40, 625, 609);
@@ -103,8 +96,7 @@ void TForm1::createComponents()
     instrumento2 = gauge(1, {328, 48, 297, 209});
     instrumento3 = gauge(2, {16, 272, 305, 225});
 
-    Puerto = new platform::TPortList(this);
-    platform::SetUpPortList(*Puerto, {120, 543, 81, 24}, QStringLiteral("Puerto?"));
+    createPortList({120, 543, 81, 24}, QStringLiteral("Puerto?"));
 
     Boton1 = new QPushButton(ConnectCaption, this);
     Boton1->setGeometry(32, 594, 193, 39);
@@ -114,15 +106,13 @@ void TForm1::createComponents()
     instrumento4 = gauge(3, {328, 272, 297, 225});
     gauges_ = {instrumento1, instrumento2, instrumento3, instrumento4};
 
-    PuertoCom = new platform::TVaComm(this);
     // The component's defaults are this window's line: 9600 8N1, no flow control, port 0.
+    createPortAndTimer({}, PollInterval);
     exchange_ = std::make_unique<core::FourChannelExchange>(*PuertoCom);
-
-    Timer1 = platform::NewPollTimer(this, PollInterval);
 
     setTabOrder(Puerto, Boton1);
 
-    platform::WireHandlers(*this);
+    wireHandlers();
 }
 
 void TForm1::Timer1Timer()
@@ -136,29 +126,14 @@ void TForm1::PuertoComRxChar(int)
         Gauge(reading->channel)->SetPosition(reading->volts);
 }
 
-void TForm1::PuertoChange()
+void TForm1::showConnected()
 {
-    Boton1->setEnabled(true);
-    PuertoCom->SetPortNum(Puerto->ItemIndex() + 1);
-}
-
-void TForm1::Boton1Click()
-{
-    if (Connected == 1) {
-        disconnectFromBoard();
-        return;
-    }
-    if (!platform::OpenPort(*PuertoCom, OpenFailure))
-        OpenFailed = 1;
     // Unlike unimeter, the exchange is left as it stood: the new connection resumes it, with the
     // input and the reply byte it was waiting for.
-    if (OpenFailed == 0) {
-        Timer1->start();
-        Boton1->setText(DisconnectCaption);
-        Connected = 1;
-        Puerto->setEnabled(false);
-    }
-    OpenFailed = 0;
+    Timer1->start();
+    Boton1->setText(DisconnectCaption);
+    Connected = 1;
+    Puerto->setEnabled(false);
 }
 
 void TForm1::disconnectFromBoard()
@@ -182,15 +157,6 @@ void TForm1::disconnectFromBoard()
     // RxState and Channel stay as they are, for the next connection to resume.
     if (refused)
         std::rethrow_exception(refused);
-}
-
-void TForm1::PuertoComDeviceLost(const QString &reason)
-{
-    // The component has closed the lost device already, so the disconnect's discards have
-    // nothing to refuse: put the window back as a disconnect leaves it and say once what happened.
-    if (Connected == 1)
-        disconnectFromBoard();
-    platform::ShowDeviceLoss(reason);
 }
 
 } // namespace quadmeter

@@ -1,7 +1,6 @@
 #include "tform1.h"
 
 #include "fonts.h"
-#include "meter_form.h"
 #include "pictures.h"
 #include "publisher.h"
 #include "reading.h"
@@ -62,20 +61,15 @@ platform::VaCommSettings serialSettings()
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QWidget(parent)
+TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
 {
     createComponents();
 }
 
-TForm1::~TForm1()
-{
-    platform::ReleasePort(*Timer1, *PuertoCom);
-}
-
 void TForm1::createComponents()
 {
-    platform::SetUpMeterWindow(*this, QLatin1Char(' ') + QLatin1String(platform::PublisherWeb),
-                               {357, 113, 417, 537}, false);
+    setUpWindow(QLatin1Char(' ') + QLatin1String(platform::PublisherWeb), {357, 113, 417, 537},
+                false);
 
     Bevel3 = new platform::TBevel(this);
     Bevel3->setGeometry(0, 0, 417, 537);
@@ -95,8 +89,7 @@ void TForm1::createComponents()
     Bevel2->setGeometry(16, 344, 97, 73);
     Bevel2->SetShape(platform::TBevel::Shape::Frame);
 
-    Puerto = new platform::TPortList(this);
-    platform::SetUpPortList(*Puerto, {24, 375, 81, 24}, QStringLiteral("COM1"));
+    createPortList({24, 375, 81, 24}, QStringLiteral("COM1"));
 
     instrumento1 = new display::TA3nalogGauge(this);
     instrumento1->setGeometry(16, 16, 385, 297);
@@ -114,18 +107,15 @@ void TForm1::createComponents()
     lcd->SetSettings(IndicatorLook());
     lcd->SetIndicatorstring(QStringLiteral("0"));
 
-    PuertoCom = new platform::TVaComm(this);
-    PuertoCom->SetSettings(serialSettings());
+    createPortAndTimer(serialSettings(), PollInterval);
     exchange_ = std::make_unique<core::SingleChannelExchange>(*PuertoCom);
-
-    Timer1 = platform::NewPollTimer(this, PollInterval);
 
     // Only the list and the button take the keyboard, in that order.
     for (QWidget *w : {static_cast<QWidget *>(instrumento1), static_cast<QWidget *>(lcd)})
         w->setFocusPolicy(Qt::NoFocus);
     setTabOrder(Puerto, Boton1);
 
-    platform::WireHandlers(*this);
+    wireHandlers();
 }
 
 void TForm1::Timer1Timer()
@@ -141,29 +131,14 @@ void TForm1::PuertoComRxChar(int)
     }
 }
 
-void TForm1::PuertoChange()
+void TForm1::showConnected()
 {
-    Boton1->setEnabled(true);
-    PuertoCom->SetPortNum(Puerto->ItemIndex() + 1);
-}
-
-void TForm1::Boton1Click()
-{
-    if (Connected == 1) {
-        disconnectFromBoard();
-        return;
-    }
-    if (!platform::OpenPort(*PuertoCom, OpenFailure))
-        OpenFailed = 1;
-    if (OpenFailed == 0) {
-        Boton1->setText(DisconnectCaption);
-        Connected = 1;
-        Timer1->start();
-        Puerto->setEnabled(false);
-        // Each connection starts afresh: whatever the last one left half done is dropped.
-        exchange_->Reset();
-    }
-    OpenFailed = 0;
+    Boton1->setText(DisconnectCaption);
+    Connected = 1;
+    Timer1->start();
+    Puerto->setEnabled(false);
+    // Each connection starts afresh: whatever the last one left half done is dropped.
+    exchange_->Reset();
 }
 
 void TForm1::disconnectFromBoard()
@@ -176,15 +151,6 @@ void TForm1::disconnectFromBoard()
     Timer1->stop();
     exchange_->Reset(); // and the next connection starts afresh
     lcd->SetIndicatorstring(QStringLiteral("0"));
-}
-
-void TForm1::PuertoComDeviceLost(const QString &reason)
-{
-    // The component has closed the lost device already: put the window back as a disconnect
-    // leaves it (polling stops), and say once what happened.
-    if (Connected == 1)
-        disconnectFromBoard();
-    platform::ShowDeviceLoss(reason);
 }
 
 } // namespace unimeter
