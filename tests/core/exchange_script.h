@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 
@@ -43,3 +45,33 @@ struct ExchangeScript {
         }
     }
 };
+
+// The state an exchange ended in, as a row of a script table expects it.
+template <class Exchange>
+void ExpectState(const Exchange &exchange, std::uint8_t rxState, std::uint8_t lowByte,
+                 std::uint8_t highByte)
+{
+    EXPECT_EQ(exchange.RxState, rxState);
+    EXPECT_EQ(exchange.LowByte, lowByte);
+    EXPECT_EQ(exchange.HighByte, highByte);
+}
+
+// An arrival whose read yields no byte has no reply to take: it throws a range error that says
+// so, writes nothing and leaves the exchange as it was, with RxText empty.
+template <class Exchange> void ExpectEmptyReadChangesNothing(Exchange &exchange, FakeLine &line)
+{
+    const auto state = exchange.RxState;
+    const auto low = exchange.LowByte;
+    const auto high = exchange.HighByte;
+    const std::string written = line.timeline;
+    line.pending.clear();
+    try {
+        exchange.Arrival();
+        ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range &e) {
+        EXPECT_STREQ(e.what(), "No se recibió ningún byte");
+    }
+    ExpectState(exchange, state, low, high);
+    EXPECT_TRUE(exchange.RxText.empty());
+    EXPECT_EQ(line.timeline, written);
+}

@@ -20,7 +20,7 @@ class FakeLine : public core::SerialLine
             --passWrites;
         } else if (refuseWrites > 0) {
             --refuseWrites;
-            Log("!" + Hex(byte));
+            Log(Hex(byte), '!');
             return false;
         }
         Log(Hex(byte));
@@ -35,7 +35,7 @@ class FakeLine : public core::SerialLine
         return taken;
     }
 
-    void Sleep(std::chrono::milliseconds pause) { Log("~" + std::to_string(pause.count()) + "ms"); }
+    void Sleep(std::chrono::milliseconds pause) { Log(std::to_string(pause.count()) + "ms", '~'); }
 
     // "10FF00" -> the three bytes; scripts name bytes in hex.
     static std::string Bytes(const std::string &hex)
@@ -60,10 +60,12 @@ class FakeLine : public core::SerialLine
     int reads = 0;
 
   private:
-    void Log(const std::string &event)
+    void Log(const std::string &event, char mark = 0)
     {
         if (!timeline.empty())
             timeline += ' ';
+        if (mark != 0)
+            timeline += mark;
         timeline += event;
     }
 };

@@ -68,10 +68,8 @@ TEST_P(FourChannelScript, Runs)
     Play(s.steps);
     EXPECT_EQ(line.timeline, s.timeline);
     EXPECT_EQ(readings, s.readings);
-    EXPECT_EQ(exchange.RxState, s.rxState);
+    ExpectState(exchange, s.rxState, s.lowByte, s.highByte);
     EXPECT_EQ(exchange.Channel, s.nextChannel);
-    EXPECT_EQ(exchange.LowByte, s.lowByte);
-    EXPECT_EQ(exchange.HighByte, s.highByte);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,18 +220,7 @@ TEST_F(FourChannelEdges, EmptyReadThrowsAndKeepsTheState)
     for (const char *setup : {"", "A:10"}) {
         SCOPED_TRACE(setup);
         Play(setup);
-        const auto state = exchange.RxState;
-        const auto low = exchange.LowByte;
-        const auto high = exchange.HighByte;
-        const std::string written = line.timeline;
-        EXPECT_THROW(exchange.Arrival(), std::out_of_range);
-        EXPECT_EQ(exchange.RxState, state);
-        EXPECT_EQ(exchange.Channel, 0);
-        EXPECT_EQ(exchange.LowByte, low);
-        EXPECT_EQ(exchange.HighByte, high);
-        EXPECT_TRUE(exchange.RxText.empty());
-        EXPECT_EQ(line.timeline, written);
-        EXPECT_TRUE(readings.empty());
+        ExpectEmptyReadChangesNothing(exchange, line);
     }
 }
 

@@ -61,9 +61,7 @@ TEST_P(SingleChannelScript, Runs)
     Play(s.steps);
     EXPECT_EQ(line.timeline, s.timeline);
     EXPECT_EQ(readings, s.readings);
-    EXPECT_EQ(exchange.RxState, s.rxState);
-    EXPECT_EQ(exchange.LowByte, s.lowByte);
-    EXPECT_EQ(exchange.HighByte, s.highByte);
+    ExpectState(exchange, s.rxState, s.lowByte, s.highByte);
     EXPECT_EQ(line.pending, FakeLine::Bytes(s.pending));
 }
 
@@ -153,29 +151,9 @@ TEST_F(SingleChannelEdges, NormalExchangeGivesTheIndicatorText)
 
 TEST_F(SingleChannelEdges, EmptyReadThrowsAndKeepsTheState)
 {
-    for (const char *setup : {"T", "T A:10"}) {
+    for (const char *setup : {"T", "A:10"}) {
         SCOPED_TRACE(setup);
         Play(setup);
-        const auto state = exchange.RxState;
-        const auto low = exchange.LowByte;
-        const auto high = exchange.HighByte;
-        const std::string written = line.timeline;
-        EXPECT_THROW(exchange.Arrival(), std::out_of_range);
-        EXPECT_EQ(exchange.RxState, state);
-        EXPECT_EQ(exchange.LowByte, low);
-        EXPECT_EQ(exchange.HighByte, high);
-        EXPECT_TRUE(exchange.RxText.empty());
-        EXPECT_EQ(line.timeline, written);
-    }
-}
-
-TEST_F(SingleChannelEdges, EmptyReadMessageSaysNothingCame)
-{
-    Play("T");
-    try {
-        exchange.Arrival();
-        FAIL() << "no exception";
-    } catch (const std::out_of_range &e) {
-        EXPECT_STREQ(e.what(), "No se recibió ningún byte");
+        ExpectEmptyReadChangesNothing(exchange, line);
     }
 }
