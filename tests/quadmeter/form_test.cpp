@@ -1,7 +1,5 @@
-#include "box_recorder.h"
-#include "env_scope.h"
 #include "event_wait.h"
-#include "pty_board.h"
+#include "meter_form_fixture.h"
 #include "reading.h"
 #include "tform1.h"
 
@@ -14,7 +12,6 @@
 #include <chrono>
 
 #include <memory>
-#include <optional>
 
 namespace
 {
@@ -28,41 +25,13 @@ float voltsOf(std::uint16_t reading)
     return core::ReadingToVolts(reading >> 8, reading & 0xFF);
 }
 
-class QuadmeterForm : public ::testing::Test
+class QuadmeterForm : public MeterFormFixture<TForm1>
 {
   protected:
-    void SetUp() override
-    {
-        ports.emplace("METER_PORTS", board.Path().toLocal8Bit());
-        form = std::make_unique<TForm1>();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void TearDown() override
-    {
-        form.reset();
-        ports.reset();
-    }
-
-    void pickCom1()
-    {
-        form->Puerto->setCurrentIndex(0);
-        emit form->Puerto->activated(0);
-    }
-    void click() { QTest::mouseClick(form->Boton1, Qt::LeftButton); }
     void expectDisconnected()
     {
-        EXPECT_EQ(form->Connected, 0);
-        EXPECT_EQ(form->Boton1->text(), QStringLiteral("Conectar con Arduino"));
-        EXPECT_TRUE(form->Puerto->isEnabled());
-        EXPECT_FALSE(form->Timer1->isActive());
-        EXPECT_FALSE(form->PuertoCom->Active());
+        MeterFormFixture::expectDisconnected(QStringLiteral("Conectar con Arduino"));
     }
-
-    PtyBoard board;
-    BoxRecorder recorder;
-    std::optional<EnvScope> ports;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(QuadmeterForm, OpensWithItsSixteenComponentsAndTheButtonGreyed)

@@ -1,7 +1,5 @@
-#include "box_recorder.h"
-#include "env_scope.h"
 #include "event_wait.h"
-#include "pty_board.h"
+#include "meter_form_fixture.h"
 #include "reading.h"
 #include "tform1.h"
 
@@ -14,7 +12,6 @@
 #include <chrono>
 
 #include <memory>
-#include <optional>
 
 namespace
 {
@@ -23,25 +20,15 @@ using unimeter::TForm1;
 
 constexpr std::chrono::milliseconds WaitMs{5000};
 
-// Each test gets a fresh window with COM1 on a board of its own.
-class UnimeterForm : public ::testing::Test
+class UnimeterForm : public MeterFormFixture<TForm1>
 {
   protected:
-    void SetUp() override
-    {
-        ports.emplace("METER_PORTS", board.Path().toLocal8Bit());
-        form = std::make_unique<TForm1>();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
     void TearDown() override
     {
-        form.reset();
-        ports.reset();
+        MeterFormFixture::TearDown();
         core::SetDecimalSeparator('.');
     }
 
-    void click() { QTest::mouseClick(form->Boton1, Qt::LeftButton); }
     bool showsReading(std::uint16_t reading)
     {
         const float volts = core::ReadingToVolts(reading >> 8, reading & 0xFF);
@@ -53,20 +40,12 @@ class UnimeterForm : public ::testing::Test
             },
             WaitMs);
     }
+    // unimeter also puts its exchange back to idle.
     void expectDisconnected()
     {
-        EXPECT_EQ(form->Connected, 0);
-        EXPECT_EQ(form->Boton1->text(), QStringLiteral(" Conectar UART"));
-        EXPECT_TRUE(form->Puerto->isEnabled());
-        EXPECT_FALSE(form->Timer1->isActive());
-        EXPECT_FALSE(form->PuertoCom->Active());
+        MeterFormFixture::expectDisconnected(QStringLiteral(" Conectar UART"));
         EXPECT_EQ(form->Exchange().RxState, 0);
     }
-
-    PtyBoard board;
-    BoxRecorder recorder;
-    std::optional<EnvScope> ports;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(UnimeterForm, OpensDisconnectedWithItsControlsInPlace)
