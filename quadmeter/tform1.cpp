@@ -43,11 +43,7 @@ display::GaugeSettings GaugeLook(int channel)
 
 TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
 {
-    createComponents();
-}
-
-void TForm1::createComponents()
-{
+    // The components, in the order the window description creates them.
     setUpWindow(QLatin1String(platform::PublisherWeb), {200, 21, 641, 665}, true);
 
     Bevel1 = new platform::TBevel(this);

@@ -63,11 +63,7 @@ platform::VaCommSettings serialSettings()
 
 TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
 {
-    createComponents();
-}
-
-void TForm1::createComponents()
-{
+    // The components, in the order the window description creates them.
     setUpWindow(QLatin1Char(' ') + QLatin1String(platform::PublisherWeb), {357, 113, 417, 537},
                 false);
 

@@ -37,7 +37,6 @@ class TForm1 : public platform::TMeterForm
     void Timer1Timer() override;
 
   private:
-    void createComponents();
     void showConnected() override;
     void disconnectFromBoard() override;
 
