@@ -21,7 +21,7 @@ constexpr auto PollInterval = 100ms;
 const QString ConnectCaption = QStringLiteral(" Conectar UART");
 const QString DisconnectCaption = QStringLiteral("Desconectar");
 const platform::OpenFailureBox OpenFailure{QStringLiteral("EL PUERTO NO ESTA DISPONIBLE"),
-                                            QStringLiteral("ERROR"), platform::BoxIcon::Stop};
+                                           QStringLiteral("ERROR"), platform::BoxIcon::Stop};
 
 } // namespace
 

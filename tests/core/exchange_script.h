@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 // Plays a script of events against an exchange on a FakeLine. Steps, separated by blanks:

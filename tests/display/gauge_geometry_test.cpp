@@ -138,8 +138,8 @@ TEST(Needle, UnusableValuesStillGiveAPoint)
     const QPointF huge = NeedleEnd(g, 3.4e38) - QPointF(g.px, g.py);
     EXPECT_NEAR(std::hypot(huge.x(), huge.y()), g.R, 1.0);
     // One without a direction (never drawn) still gives a point inside the gauge.
-    EXPECT_TRUE(QRect(0, 0, 297, 209).contains(
-        NeedleEnd(g, std::numeric_limits<double>::infinity())));
+    EXPECT_TRUE(
+        QRect(0, 0, 297, 209).contains(NeedleEnd(g, std::numeric_limits<double>::infinity())));
     GaugeSettings noScale;
     noScale.Scale = 0;
     const GaugeGeometry z = ComputeGeometry({297, 209}, noScale);

@@ -74,8 +74,7 @@ TEST(QuadmeterWithSimulatedBoard, EachGaugeShowsItsOwnInputInPollOrder)
         const std::vector<LoggedByte> bytes = ReadBoardLog(log);
         const std::vector<int> named = NamedChannels(bytes);
         const std::vector<double> pauses = RequestPauses(bytes);
-        return std::search(named.begin(), named.end(), round.begin(), round.end()) !=
-                   named.end() &&
+        return std::search(named.begin(), named.end(), round.begin(), round.end()) != named.end() &&
                std::count_if(pauses.begin(), pauses.end(), [](double p) { return p >= 0.005; }) >=
                    3;
     };

@@ -108,8 +108,7 @@ TEST(ExchangeOnBoard, FourChannelsInTurnWithThePause)
         // line it would hardly ever see one: so poll until it has seen a few.
         const auto fullPauses = [&] {
             const std::vector<double> pauses = RequestPauses(ReadBoardLog(logPath));
-            return std::count_if(pauses.begin(), pauses.end(),
-                                 [](double p) { return p >= 0.005; });
+            return std::count_if(pauses.begin(), pauses.end(), [](double p) { return p >= 0.005; });
         };
         exchange.Tick();
         EXPECT_TRUE(WaitUntil(
