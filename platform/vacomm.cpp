@@ -257,11 +257,11 @@ void TVaComm::deliverArrival()
 
 void TVaComm::onError(QSerialPort::SerialPortError error)
 {
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
-        return;
-    if (inWrite_)
-        return;
-    noteLoss(port_.errorString());
+    // A write the device failed is its loss too; a ResourceError during a write only says the
+    // device queue is full (see WriteChar).
+    if (error == QSerialPort::WriteError ||
+        (!inWrite_ && (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)))
+        noteLoss(port_.errorString());
 }
 
 void TVaComm::noteLoss(const QString &reason)
