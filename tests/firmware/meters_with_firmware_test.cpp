@@ -3,6 +3,7 @@
 // reading * 55 / 1024.
 #include "avrsim_process.h"
 #include "box_recorder.h"
+#include "env_scope.h"
 #include "event_wait.h"
 #include "quadmeter/tform1.h"
 #include "reading.h"
@@ -38,16 +39,6 @@ float VoltsFor(unsigned millivolts)
     return float(SimulatedReading(millivolts) * 55) / 1024.0f;
 }
 
-// METER_PORTS names the harness's terminal as COM1 for the window built next.
-class MeterPortsScope
-{
-  public:
-    explicit MeterPortsScope(const std::string &path) { qputenv("METER_PORTS", path.c_str()); }
-    ~MeterPortsScope() { qunsetenv("METER_PORTS"); }
-    MeterPortsScope(const MeterPortsScope &) = delete;
-    MeterPortsScope &operator=(const MeterPortsScope &) = delete;
-};
-
 template <typename Form> void ConnectToCom1(Form &form)
 {
     form.show();
@@ -79,7 +70,7 @@ TEST_P(UnimeterWithFirmware, GaugeAndIndicatorFollowTheInput)
 {
     BoxRecorder boxes;
     AvrsimProcess harness({"--mv", "0=2498", "--mv", "1=5000"}, GetParam().path);
-    MeterPortsScope ports(harness.TerminalPath());
+    const EnvScope ports("METER_PORTS", QByteArray::fromStdString(harness.TerminalPath()));
     unimeter::TForm1 form;
     ConnectToCom1(form);
 
@@ -146,7 +137,7 @@ TEST_P(QuadmeterWithFirmware, EachGaugeShowsItsInputPolledInTurn)
     AvrsimProcess harness({"--log", log.string(), "--mv", "0=1000", "--mv", "1=2498", "--mv",
                            "2=3837", "--mv", "3=5000"},
                           GetParam().path);
-    MeterPortsScope ports(harness.TerminalPath());
+    const EnvScope ports("METER_PORTS", QByteArray::fromStdString(harness.TerminalPath()));
     quadmeter::TForm1 form;
     ConnectToCom1(form);
 
