@@ -39,6 +39,17 @@ void present(const QString &text, const QString &caption, BoxIcon icon)
     box.exec();
 }
 
+// Whenever the shell is part of a program, the failures of every handler reach its display.
+const bool handlerErrorsShown = [] {
+    SetHandlerErrorDisplay([](const std::exception *e) {
+        if (e)
+            Application::ShowException(*e);
+        else
+            Application::ShowUnknownException();
+    });
+    return true;
+}();
+
 } // namespace
 
 void Application::SetTitle(const QString &title)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "handler_errors.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -44,15 +46,11 @@ public:
     using WindowFactory = std::function<std::unique_ptr<QWidget>()>;
     static int Run(int &argc, char **argv, const QString &title, const WindowFactory &createWindow);
 
+    // Every failure that leaves a handler, the serial component's included, comes to
+    // ShowException (or ShowUnknownException) while the application shell is in the program.
     template <class Handler> static void Guard(Handler &&handler) noexcept
     {
-        try {
-            std::forward<Handler>(handler)();
-        } catch (const std::exception &e) {
-            ShowException(e);
-        } catch (...) {
-            ShowUnknownException();
-        }
+        GuardHandler(std::forward<Handler>(handler));
     }
 };
 

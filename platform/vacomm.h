@@ -45,7 +45,8 @@ class TVaComm : public QObject, public core::SerialLine
     bool Active() const { return port_.isOpen(); }
     // "COM<n>": the device name pattern with %d replaced by the port number.
     QString DeviceName() const;
-    // The device the port number stands for right now; empty when there is none.
+    // The device Open opens: the settings' Device when given, else the one the port number
+    // stands for right now; empty when there is none.
     QString DevicePath() const;
 
     // Throws EVaCommError with the system's reason; a failed Open leaves the port closed.

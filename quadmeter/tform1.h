@@ -6,6 +6,7 @@
 #include "port_list.h"
 #include "vacomm.h"
 #include "vrlabel.h"
+#include "window_recording.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -54,6 +55,10 @@ class TForm1 : public QWidget
     // The gauge that shows input n (0..3).
     display::TA3nalogGauge *Gauge(int channel) const { return gauges_.at(channel); }
 
+    // From now on every completed reading is appended to the CSV file at path (a failure is
+    // shown once, and the window goes on without recording).
+    void RecordTo(const QString &path);
+
     void Boton1Click();
     void PuertoChange();
     void PuertoComRxChar(int Count);
@@ -66,6 +71,7 @@ class TForm1 : public QWidget
 
     std::array<display::TA3nalogGauge *, 4> gauges_{};
     std::unique_ptr<core::FourChannelExchange> exchange_;
+    platform::WindowRecording recording_;
 };
 
 } // namespace quadmeter

@@ -6,6 +6,7 @@
 #include "port_list.h"
 #include "single_channel_exchange.h"
 #include "vacomm.h"
+#include "window_recording.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -45,6 +46,10 @@ class TForm1 : public QWidget
     // The poll-and-reply exchange with the board (RxState, LowByte, HighByte, RxText).
     core::SingleChannelExchange &Exchange() { return *exchange_; }
 
+    // From now on every completed reading is appended to the CSV file at path (a failure is
+    // shown once, and the window goes on without recording).
+    void RecordTo(const QString &path);
+
     void Boton1Click();
     void PuertoChange();
     void PuertoComRxChar(int Count);
@@ -56,6 +61,7 @@ class TForm1 : public QWidget
     void deviceLost(const QString &reason);
 
     std::unique_ptr<core::SingleChannelExchange> exchange_;
+    platform::WindowRecording recording_;
 };
 
 } // namespace unimeter
