@@ -110,7 +110,8 @@ void MeterLogger::arrival()
         // The exchange moves on to the next input; the list says which one that is.
         const auto &inputs = options_.inputs;
         const auto at = std::find(inputs.begin(), inputs.end(), reading->channel);
-        four_->Channel = (at == inputs.end() || at + 1 == inputs.end()) ? inputs.front() : *(at + 1);
+        four_->Channel =
+            (at == inputs.end() || at + 1 == inputs.end()) ? inputs.front() : *(at + 1);
         completed(reading->channel, reading->volts);
     }
 }
@@ -131,8 +132,7 @@ void MeterLogger::completed(int input, float volts)
         messages_.Say(QStringLiteral("the board answers again"));
     if (messages_.ShowsProgress())
         lastReading_ = (input < 0 ? QString() : QStringLiteral("A%1 ").arg(input)) +
-                       QString::fromStdString(core::RecordVoltsText(volts)) +
-                       QStringLiteral(" V");
+                       QString::fromStdString(core::RecordVoltsText(volts)) + QStringLiteral(" V");
     if (options_.count && readings_ >= *options_.count)
         Stop(ExitStatus::Finished);
 }

@@ -124,10 +124,9 @@ ParsedOptions ParseLogOptions(const QStringList &arguments)
         o.summaryFile = parser.value(cl.summary);
         return {o, {}};
     }
-    for (const auto &[a, b] : {std::pair{&cl.ports, &cl.device},
-                               std::pair{&cl.port, &cl.device},
-                               std::pair{&cl.inputs, &cl.single},
-                               std::pair{&cl.count, &cl.seconds}}) {
+    for (const auto &[a, b] :
+         {std::pair{&cl.ports, &cl.device}, std::pair{&cl.port, &cl.device},
+          std::pair{&cl.inputs, &cl.single}, std::pair{&cl.count, &cl.seconds}}) {
         if (parser.isSet(*a) && parser.isSet(*b))
             return refuse(QStringLiteral("--%1 and --%2 exclude each other")
                               .arg(a->names().constLast(), b->names().constLast()));
@@ -144,8 +143,8 @@ ParsedOptions ParseLogOptions(const QStringList &arguments)
     if (parser.isSet(cl.port)) {
         o.port = parser.value(cl.port).toInt(&ok);
         if (!ok || o.port < 1)
-            return refuse(QStringLiteral("--port needs a number from 1: '%1'")
-                              .arg(parser.value(cl.port)));
+            return refuse(
+                QStringLiteral("--port needs a number from 1: '%1'").arg(parser.value(cl.port)));
     }
     o.single = parser.isSet(cl.single);
     if (parser.isSet(cl.inputs)) {
@@ -167,8 +166,8 @@ ParsedOptions ParseLogOptions(const QStringList &arguments)
     if (parser.isSet(cl.count)) {
         const long long n = parser.value(cl.count).toLongLong(&ok);
         if (!ok || n < 1)
-            return refuse(QStringLiteral("--count needs a number from 1: '%1'")
-                              .arg(parser.value(cl.count)));
+            return refuse(
+                QStringLiteral("--count needs a number from 1: '%1'").arg(parser.value(cl.count)));
         o.count = n;
     }
     if (parser.isSet(cl.seconds)) {

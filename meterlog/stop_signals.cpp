@@ -46,7 +46,8 @@ StopSignals::StopSignals(std::function<void()> onStop) : onStop_(std::move(onSto
         if (onStop_)
             onStop_();
     });
-    struct sigaction action {};
+    struct sigaction action {
+    };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

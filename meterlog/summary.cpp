@@ -14,10 +14,10 @@ namespace
 std::string fixed(double value, int decimals = -1)
 {
     char buf[64];
-    const auto res = decimals < 0
-                         ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed)
-                         : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
-                                         decimals);
+    const auto res =
+        decimals < 0
+            ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed)
+            : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     return std::string(buf, res.ptr);
 }
 
@@ -43,10 +43,9 @@ void RecordSummary::Add(std::string_view line)
         ++unreadable_;
         return;
     }
-    auto it = std::lower_bound(inputs_.begin(), inputs_.end(), r->input,
-                               [](const InputSummary &s, const std::string &name) {
-                                   return s.input < name;
-                               });
+    auto it = std::lower_bound(
+        inputs_.begin(), inputs_.end(), r->input,
+        [](const InputSummary &s, const std::string &name) { return s.input < name; });
     if (it == inputs_.end() || it->input != r->input) {
         it = inputs_.insert(it, InputSummary{r->input, 0, r->time, r->time, r->volts, r->volts, 0});
     }

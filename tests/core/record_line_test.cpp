@@ -95,12 +95,14 @@ TEST(RecordLine, EveryReadingWrittenExactlyAndReadBack)
         ASSERT_EQ(text.find_first_of("eE"), std::string::npos) << text;
 
         const core::RecordEntry entry{March2 + r, -180, int(r % 5) - 1, std::uint16_t(r), volts};
+        std::string inputName;
+        if (entry.input >= 0)
+            inputName = {'A', char('0' + entry.input)};
         for (const auto format : {core::RecordFormat::Csv, core::RecordFormat::Jsonl}) {
             const auto back = core::ParseRecordLine(core::RecordLine(entry, format));
             ASSERT_TRUE(back) << core::RecordLine(entry, format);
             EXPECT_EQ(back->time, core::RecordTimeText(entry.utcMilliseconds, -180));
-            EXPECT_EQ(back->input,
-                      entry.input < 0 ? std::string() : std::string{'A', char('0' + entry.input)});
+            EXPECT_EQ(back->input, inputName);
             EXPECT_EQ(back->reading, r);
             ASSERT_EQ(back->volts, asDouble);
         }

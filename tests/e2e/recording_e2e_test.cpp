@@ -3,6 +3,7 @@
 #include "event_wait.h"
 #include "quadmeter/tform1.h"
 #include "reading.h"
+#include "record_file.h"
 #include "record_line.h"
 #include "tests/platform/env_scope.h"
 #include "unimeter/tform1.h"
@@ -27,26 +28,6 @@ constexpr std::chrono::milliseconds WaitMs{8000};
 float voltsOf(std::uint16_t reading)
 {
     return core::ReadingToVolts(reading >> 8, reading & 0xFF);
-}
-
-QList<QByteArray> fileLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = file.readAll().split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.pop_back(); // after the last line feed
-    return lines;
-}
-
-std::vector<core::RecordedReading> records(const QString &path)
-{
-    std::vector<core::RecordedReading> found;
-    for (const QByteArray &line : fileLines(path))
-        if (const auto r = core::ParseRecordLine(line.toStdString()))
-            found.push_back(*r);
-    return found;
 }
 
 // Connects the way a user does: pick COM1 (the simulated board), click the button.
@@ -84,10 +65,10 @@ TEST(RecordingFromTheWindows, UnimeterRecordsEachReading)
     unimeter::TForm1 form;
     form.RecordTo(path);
     connectWindow(form);
-    ASSERT_TRUE(WaitUntil([&] { return records(path).size() >= 4; }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return RecordFileReadings(path).size() >= 4; }, WaitMs));
     QTest::mouseClick(form.Boton1, Qt::LeftButton);
 
-    const QList<QByteArray> lines = fileLines(path);
+    const QList<QByteArray> lines = RecordFileLines(path);
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines[0] + '\n', QByteArray(core::CsvHeader().data(), core::CsvHeader().size()));
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -121,7 +102,7 @@ TEST(RecordingFromTheWindows, QuadmeterRecordsEachInputAndAppendsAcrossReconnect
         return WaitUntil(
             [&] {
                 std::map<std::string, int> count;
-                const auto found = records(path);
+                const auto found = RecordFileReadings(path);
                 for (std::size_t i = skip; i < found.size(); ++i)
                     if (found[i].reading == expected[found[i].input])
                         ++count[found[i].input];
@@ -144,7 +125,7 @@ TEST(RecordingFromTheWindows, QuadmeterRecordsEachInputAndAppendsAcrossReconnect
     connectWindow(form);
     ASSERT_TRUE(eachInputTwice(1));
     ASSERT_NO_FATAL_FAILURE(disconnectBetweenExchanges(form));
-    const std::size_t firstSession = records(path).size();
+    const std::size_t firstSession = RecordFileReadings(path).size();
 
     board.Command("0=5");
     expected["A0"] = 5;
@@ -159,8 +140,9 @@ TEST(RecordingFromTheWindows, QuadmeterRecordsEachInputAndAppendsAcrossReconnect
     EXPECT_TRUE(content.startsWith(earlier));
     EXPECT_EQ(content.count("time,input,reading,volts"), 1);
     EXPECT_TRUE(content.endsWith('\n'));
-    const auto found = records(path);
-    EXPECT_EQ(qsizetype(found.size()), fileLines(path).size() - 1) << "every line but the header";
+    const auto found = RecordFileReadings(path);
+    EXPECT_EQ(qsizetype(found.size()), RecordFileLines(path).size() - 1)
+        << "every line but the header";
     for (std::size_t i = 1; i < found.size(); ++i) {
         const auto &r = found[i];
         EXPECT_EQ(r.volts, double(voltsOf(r.reading))) << r.time;

@@ -1,10 +1,10 @@
 #include "board_fixture.h"
+#include "board_log.h"
 #include "event_wait.h"
 #include "four_channel_exchange.h"
 #include "reading.h"
 #include "single_channel_exchange.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -75,25 +75,6 @@ TEST_P(SingleChannelOnBoard, CompletesReadings)
 
 INSTANTIATE_TEST_SUITE_P(ExchangeOnBoard, SingleChannelOnBoard, testing::ValuesIn(SingleCases),
                          [](const auto &info) { return std::string(info.param.name); });
-
-struct LoggedByte {
-    double seconds;
-    unsigned byte;
-};
-
-std::vector<LoggedByte> ReadBoardLog(const QString &path)
-{
-    std::vector<LoggedByte> bytes;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return bytes;
-    while (!file.atEnd()) {
-        const QList<QByteArray> fields = file.readLine().trimmed().split(' ');
-        if (fields.size() == 2)
-            bytes.push_back({fields[0].toDouble(), fields[1].toUInt(nullptr, 16)});
-    }
-    return bytes;
-}
 
 // quadmeter's exchange: every input lands on its own channel, the channels
 // go round in order, and on the board's side 0xFE follows the channel byte by the 5 ms pause.
