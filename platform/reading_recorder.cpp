@@ -1,6 +1,5 @@
 #include "reading_recorder.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -42,9 +41,8 @@ void ReadingRecorder::Record(int input, std::uint16_t reading, float volts)
 {
     if (!file_.isOpen())
         return;
-    const QDateTime now = QDateTime::currentDateTime();
-    const core::RecordEntry entry{now.toMSecsSinceEpoch(), now.offsetFromUtc() / 60, input, reading,
-                                  volts};
+    const RecordClock::Now now = clock_.Read();
+    const core::RecordEntry entry{now.utcMilliseconds, now.utcOffsetMinutes, input, reading, volts};
     if (headerDue_) {
         write(core::CsvHeader());
         headerDue_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "record_clock.h"
 #include "record_line.h"
 
 #include <QFile>
@@ -57,6 +58,7 @@ class ReadingRecorder
     QFile file_;
     QString target_;
     bool headerDue_ = false;
+    RecordClock clock_;
 };
 
 } // namespace platform
