@@ -5,6 +5,7 @@
 #include "reading.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace meterlog
 {
@@ -39,6 +40,9 @@ MeterLogger::MeterLogger(const LogOptions &options, platform::ReadingRecorder &r
     poll_.setTimerType(Qt::PreciseTimer);
     poll_.setInterval(options_.Period());
     connect(&poll_, &QTimer::timeout, this, &MeterLogger::tick);
+    endTimer_.setSingleShot(true);
+    endTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&endTimer_, &QTimer::timeout, this, &MeterLogger::checkEnd);
     progress_.setInterval(ProgressInterval);
     connect(&progress_, &QTimer::timeout, this, &MeterLogger::showProgress);
     comm_.OnRxChar = [this](int) { arrival(); };
@@ -60,8 +64,10 @@ void MeterLogger::Start()
                                          .arg(*options_.ports));
     comm_.Open();
     running_.start();
-    if (options_.duration)
+    if (options_.duration) {
         end_ = QDeadlineTimer(*options_.duration, Qt::PreciseTimer);
+        checkEnd();
+    }
     poll_.start();
     if (messages_.ShowsProgress())
         progress_.start();
@@ -74,6 +80,7 @@ void MeterLogger::Stop(int status)
     stopped_ = true;
     poll_.stop();
     progress_.stop();
+    endTimer_.stop();
     comm_.OnRxChar = nullptr;
     comm_.Close();
     messages_.EndProgress();
@@ -83,12 +90,19 @@ void MeterLogger::Stop(int status)
         this, [this, status] { emit Finished(status); }, Qt::QueuedConnection);
 }
 
-void MeterLogger::tick()
+void MeterLogger::checkEnd()
 {
     if (end_.hasExpired()) {
         Stop(ExitStatus::Finished);
         return;
     }
+    // A timer takes at most some 24 days at a time.
+    constexpr qint64 Longest = std::numeric_limits<int>::max();
+    endTimer_.start(int(std::min(end_.remainingTime(), Longest)));
+}
+
+void MeterLogger::tick()
+{
     if (answers_.Request() == AnswerWatch::Change::StoppedAnswering)
         messages_.Say(QStringLiteral("the board has not answered %1 requests in a row; "
                                      "still asking")

@@ -44,6 +44,7 @@ class MeterLogger : public QObject
     void completed(int input, float volts);
     void deviceLost(const QString &reason);
     void showProgress();
+    void checkEnd();
 
     LogOptions options_;
     platform::ReadingRecorder &record_;
@@ -53,6 +54,7 @@ class MeterLogger : public QObject
     std::unique_ptr<core::FourChannelExchange> four_;
     QTimer poll_;
     QTimer progress_;
+    QTimer endTimer_;
     QDeadlineTimer end_ = QDeadlineTimer::Forever;
     QElapsedTimer running_;
     AnswerWatch answers_;

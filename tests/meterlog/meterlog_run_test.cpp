@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -157,18 +158,28 @@ INSTANTIATE_TEST_SUITE_P(
                     CountCase{"SingleChannel", {"--single", "--period", "20"}, 4, {""}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// --seconds ends the run by itself, after whole lines.
+// --seconds ends the run by itself, after whole lines, even when it ends before the first
+// request would go out.
 TEST_F(MeterlogRun, TimeLimitEndsTheRun)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard({}));
-    const QString out = File("out.csv");
-    QElapsedTimer clock;
-    clock.start();
-    Meterlog run({"--device", board_->Path(), "--single", "--seconds", "0.6", "--output", out});
-    ASSERT_EQ(run.Wait(), 0);
-    EXPECT_GE(clock.elapsed(), 600);
-    EXPECT_TRUE(RecordFileIsWhole(out));
-    EXPECT_GE(RecordFileReadings(out).size(), 1u);
+    struct Case {
+        QStringList args;
+        std::size_t fewestReadings;
+    };
+    const Case cases[] = {{{"--single", "--seconds", "0.6"}, 1},
+                          {{"--single", "--period", "3600000", "--seconds", "0.3"}, 0}};
+    for (const Case &c : cases) {
+        const QString out = File("out.csv");
+        QFile::remove(out);
+        QElapsedTimer clock;
+        clock.start();
+        Meterlog run(QStringList{"--device", board_->Path(), "--output", out} + c.args);
+        ASSERT_EQ(run.Wait(), 0) << c.args.join(' ').toStdString();
+        EXPECT_GE(clock.elapsed(), std::llround(c.args.last().toDouble() * 1000));
+        EXPECT_TRUE(RecordFileIsWhole(out));
+        EXPECT_GE(RecordFileReadings(out).size(), c.fewestReadings);
+    }
 }
 
 class MeterlogSignal : public MeterlogRun, public testing::WithParamInterface<int>
