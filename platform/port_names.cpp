@@ -125,13 +125,4 @@ QString PortDevice(int portNum)
 #endif
 }
 
-QStringList DescribePorts(int lastPort)
-{
-    QStringList devices = PortDevices(lastPort);
-    for (QString &device : devices)
-        if (device.isEmpty())
-            device = QStringLiteral("Ningún dispositivo");
-    return devices;
-}
-
 } // namespace platform

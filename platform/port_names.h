@@ -12,6 +12,9 @@
 namespace platform
 {
 
+// The port list offers "COM1" to "COM9".
+inline constexpr int ListedPorts = 9;
+
 // Pure resolution: meterPortsEnv is the variable's value (null or empty when unset), present
 // every serial device path present, already in port order. Empty when no device.
 QString PortDevice(int portNum, const QString &meterPortsEnv, const QStringList &present);
@@ -29,8 +32,5 @@ QString PortDevice(int portNum);
 
 // The devices of ports 1..lastPort (element i is port i + 1), from one look at the system.
 QStringList PortDevices(int lastPort);
-
-// What the port list shows for ports 1..lastPort: each port's device, or that it has none.
-QStringList DescribePorts(int lastPort);
 
 } // namespace platform

@@ -3,7 +3,7 @@
 #include "application.h"
 #include "fonts.h"
 #include "pictures.h"
-#include "port_names.h"
+#include "port_description.h"
 #include "publisher.h"
 #include "reading.h"
 #include "record_line.h"
@@ -61,7 +61,7 @@ void TForm1::createComponents()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setWindowIcon(platform::ChipIcon());
+    setWindowIcon(platform::QuadmeterIcon());
     setFixedSize(641, 665);
     move(200, 21);
     setFont(platform::DesignFont(QStringLiteral("MS Sans Serif"), 11, false));
@@ -187,7 +187,8 @@ void TForm1::Boton1Click()
     }
     try {
         PuertoCom->Open();
-    } catch (...) {
+    } catch (const platform::EVaCommError &e) {
+        platform::Application::TellTerminal(QString::fromUtf8(e.what()));
         platform::Application::ShowMessage(OpenFailureText, OpenFailureCaption,
                                            platform::BoxIcon::None);
         OpenFailed = 1;

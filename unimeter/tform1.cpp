@@ -3,7 +3,7 @@
 #include "application.h"
 #include "fonts.h"
 #include "pictures.h"
-#include "port_names.h"
+#include "port_description.h"
 #include "publisher.h"
 #include "reading.h"
 #include "record_line.h"
@@ -81,7 +81,7 @@ void TForm1::createComponents()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setWindowIcon(platform::ChipIcon());
+    setWindowIcon(platform::UnimeterIcon());
     setFixedSize(417, 537);
     move(357, 113);
     setFont(platform::DesignFont(QStringLiteral("MS Sans Serif"), 11, false));
@@ -124,7 +124,7 @@ void TForm1::createComponents()
     Boton1 = new QPushButton(ConnectCaption, this);
     Boton1->setGeometry(48, 456, 321, 49);
     Boton1->setFont(platform::DesignFont(QStringLiteral("Courier New"), 19, true));
-    Boton1->setIcon(QIcon(platform::ComputerCableGlyph()));
+    Boton1->setIcon(platform::ComputerCableGlyph());
     Boton1->setIconSize(QSize(32, 32));
     Boton1->setCursor(Qt::PointingHandCursor);
 
@@ -191,7 +191,8 @@ void TForm1::Boton1Click()
     }
     try {
         PuertoCom->Open();
-    } catch (...) {
+    } catch (const platform::EVaCommError &e) {
+        platform::Application::TellTerminal(QString::fromUtf8(e.what()));
         platform::Application::ShowMessage(OpenFailureText, OpenFailureCaption,
                                            platform::BoxIcon::Stop);
         OpenFailed = 1;

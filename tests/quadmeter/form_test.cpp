@@ -1,8 +1,8 @@
 #include "box_recorder.h"
 #include "event_wait.h"
 #include "pty_board.h"
+#include "quadmeter/tform1.h"
 #include "reading.h"
-#include "tform1.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "event_wait.h"
 #include "pty_board.h"
 #include "reading.h"
-#include "tform1.h"
+#include "unimeter/tform1.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "label_placement.h"
-#include "vrlabel.h"
+#include "quadmeter/label_placement.h"
+#include "quadmeter/vrlabel.h"
 
 #include <QFontMetrics>
 #include <QImage>
