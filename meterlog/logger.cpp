@@ -103,6 +103,11 @@ void MeterLogger::checkEnd()
 
 void MeterLogger::tick()
 {
+    // The previous request still unanswered, or its reading only half in.
+    const std::uint8_t state = single_ ? single_->RxState : four_->RxState;
+    if (!answeredSinceTick_ || state != 0)
+        doubtful_ = DoubtfulAfterOvertake;
+    answeredSinceTick_ = false;
     if (answers_.Request() == AnswerWatch::Change::StoppedAnswering)
         messages_.Say(QStringLiteral("the board has not answered %1 requests in a row; "
                                      "still asking")
@@ -132,6 +137,20 @@ void MeterLogger::arrival()
 
 void MeterLogger::completed(int input, float volts)
 {
+    answeredSinceTick_ = true;
+    if (answers_.Reading() == AnswerWatch::Change::AnswersAgain)
+        messages_.Say(QStringLiteral("the board answers again"));
+    // The meters show such a reading for a moment; a record would keep it for good.
+    if (doubtful_ > 0) {
+        --doubtful_;
+        if (++leftOutInARow_ == 10 && !slowSaid_) {
+            slowSaid_ = true;
+            messages_.Say(QStringLiteral("readings left out: the board answers later than the "
+                                         "period (a longer --period helps)"));
+        }
+        return;
+    }
+    leftOutInARow_ = 0;
     const std::uint8_t high = single_ ? single_->HighByte : four_->HighByte;
     const std::uint8_t low = single_ ? single_->LowByte : four_->LowByte;
     try {
@@ -142,8 +161,6 @@ void MeterLogger::completed(int input, float volts)
         return;
     }
     ++readings_;
-    if (answers_.Reading() == AnswerWatch::Change::AnswersAgain)
-        messages_.Say(QStringLiteral("the board answers again"));
     if (messages_.ShowsProgress())
         lastReading_ = (input < 0 ? QString() : QStringLiteral("A%1 ").arg(input)) +
                        QString::fromStdString(core::RecordVoltsText(volts)) + QStringLiteral(" V");

@@ -59,6 +59,14 @@ class MeterLogger : public QObject
     QElapsedTimer running_;
     AnswerWatch answers_;
     long long readings_ = 0;
+    // A request that goes out before the previous reading is in makes the exchange take the
+    // late reply for the next byte due: the next two readings may pair bytes of two replies
+    // (or credit one input's reading to the next), so they are left out of the record.
+    static constexpr int DoubtfulAfterOvertake = 2;
+    bool answeredSinceTick_ = true;
+    int doubtful_ = 0;
+    int leftOutInARow_ = 0;
+    bool slowSaid_ = false;
     QString lastReading_;
     bool stopped_ = false;
 };

@@ -261,6 +261,32 @@ TEST_F(MeterlogRun, SilentBoardIsReportedOnceAndAgainWhenItAnswers)
     EXPECT_EQ(err[1], "meterlog: the board answers again");
 }
 
+// A board slower than the period: the meters' exchange then pairs bytes of two replies or
+// credits one input's reading to the next. Such readings stay out of the record, which is said
+// once; with a period the board keeps up with, every reading is recorded again.
+TEST_F(MeterlogRun, ReadingsOfOvertakenRequestsAreLeftOut)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard({"--delay", "30"}));
+    struct Case {
+        QStringList args;
+        int messages;
+    };
+    const Case cases[] = {{{"--seconds", "1.5"}, 1}, {{"--count", "6", "--period", "250"}, 0}};
+    for (const Case &c : cases) {
+        const QString out = File("out.csv");
+        QFile::remove(out);
+        Meterlog run(QStringList{"--device", board_->Path(), "--output", out} + c.args);
+        ASSERT_EQ(run.Wait(), 0);
+        const QStringList err = run.ErrLines();
+        ASSERT_EQ(err.size(), c.messages) << err.join('\n').toStdString();
+        if (c.messages) {
+            EXPECT_TRUE(err[0].startsWith("meterlog: readings left out")) << err[0].toStdString();
+        }
+        for (const auto &r : RecordFileReadings(out))
+            EXPECT_EQ(r.reading, boardReadings_.at(r.input)) << r.time << " " << r.input;
+    }
+}
+
 // --summary of what meterlog recorded: per input the count and the volts; a cut-off last line
 // is left out and said.
 TEST_F(MeterlogRun, SummaryOfARecordedFile)
