@@ -103,11 +103,6 @@ void MeterLogger::checkEnd()
 
 void MeterLogger::tick()
 {
-    // The previous request still unanswered, or its reading only half in.
-    const std::uint8_t state = single_ ? single_->RxState : four_->RxState;
-    if (!answeredSinceTick_ || state != 0)
-        doubtful_ = DoubtfulAfterOvertake;
-    answeredSinceTick_ = false;
     if (answers_.Request() == AnswerWatch::Change::StoppedAnswering)
         messages_.Say(QStringLiteral("the board has not answered %1 requests in a row; "
                                      "still asking")
@@ -116,33 +111,52 @@ void MeterLogger::tick()
         single_->Tick();
     else
         four_->Tick();
+    pairing_.Sent(ReplyPairing::Request::Low);
 }
 
 void MeterLogger::arrival()
 {
+    // The step the exchange takes: the low byte (it then sends 0xFF), or the high byte. The
+    // single-channel exchange reads nothing while idle.
+    const std::uint8_t before = single_ ? single_->RxState : four_->RxState;
+    const bool low = single_ ? before == 1 : before == 0;
+    const bool high = single_ ? before == 2 : before == 1;
+    const auto took = [&](ReplyPairing::Request request) {
+        return pairing_.Took((single_ ? single_->RxText : four_->RxText).size(), request);
+    };
     if (single_) {
-        if (const auto volts = single_->Arrival())
-            completed(core::NoInput, *volts);
+        const auto volts = single_->Arrival();
+        if (low) {
+            lowTrusted_ = took(ReplyPairing::Request::Low);
+            pairing_.Sent(ReplyPairing::Request::High);
+        }
+        if (volts)
+            completed(core::NoInput, *volts,
+                      high && took(ReplyPairing::Request::High) && lowTrusted_);
         return;
     }
-    if (const auto reading = four_->Arrival()) {
+    const auto reading = four_->Arrival();
+    if (low) {
+        lowTrusted_ = took(ReplyPairing::Request::Low);
+        pairing_.Sent(ReplyPairing::Request::High);
+    }
+    if (reading) {
+        const bool trusted = high && took(ReplyPairing::Request::High) && lowTrusted_;
         // The exchange moves on to the next input; the list says which one that is.
         const auto &inputs = options_.inputs;
         const auto at = std::find(inputs.begin(), inputs.end(), reading->channel);
         four_->Channel =
             (at == inputs.end() || at + 1 == inputs.end()) ? inputs.front() : *(at + 1);
-        completed(reading->channel, reading->volts);
+        completed(reading->channel, reading->volts, trusted);
     }
 }
 
-void MeterLogger::completed(int input, float volts)
+void MeterLogger::completed(int input, float volts, bool trusted)
 {
-    answeredSinceTick_ = true;
     if (answers_.Reading() == AnswerWatch::Change::AnswersAgain)
         messages_.Say(QStringLiteral("the board answers again"));
-    // The meters show such a reading for a moment; a record would keep it for good.
-    if (doubtful_ > 0) {
-        --doubtful_;
+    // The meters show a reading of two replies for a moment; a record would keep it for good.
+    if (!trusted) {
         if (++leftOutInARow_ == 10 && !slowSaid_) {
             slowSaid_ = true;
             messages_.Say(QStringLiteral("readings left out: the board answers later than the "

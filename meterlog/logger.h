@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "options.h"
 #include "reading_recorder.h"
+#include "reply_pairing.h"
 #include "single_channel_exchange.h"
 #include "vacomm.h"
 
@@ -41,7 +42,7 @@ class MeterLogger : public QObject
   private:
     void tick();
     void arrival();
-    void completed(int input, float volts);
+    void completed(int input, float volts, bool trusted);
     void deviceLost(const QString &reason);
     void showProgress();
     void checkEnd();
@@ -59,12 +60,8 @@ class MeterLogger : public QObject
     QElapsedTimer running_;
     AnswerWatch answers_;
     long long readings_ = 0;
-    // A request that goes out before the previous reading is in makes the exchange take the
-    // late reply for the next byte due: the next two readings may pair bytes of two replies
-    // (or credit one input's reading to the next), so they are left out of the record.
-    static constexpr int DoubtfulAfterOvertake = 2;
-    bool answeredSinceTick_ = true;
-    int doubtful_ = 0;
+    ReplyPairing pairing_;
+    bool lowTrusted_ = false;
     int leftOutInARow_ = 0;
     bool slowSaid_ = false;
     QString lastReading_;
