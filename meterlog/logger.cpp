@@ -111,7 +111,7 @@ void MeterLogger::tick()
         single_->Tick();
     else
         four_->Tick();
-    pairing_.Sent(ReplyPairing::Request::Low);
+    pairing_.Sent({ReplyPairing::Kind::Low, single_ ? core::NoInput : int(four_->Channel)});
 }
 
 void MeterLogger::arrival()
@@ -121,27 +121,28 @@ void MeterLogger::arrival()
     const std::uint8_t before = single_ ? single_->RxState : four_->RxState;
     const bool low = single_ ? before == 1 : before == 0;
     const bool high = single_ ? before == 2 : before == 1;
-    const auto took = [&](ReplyPairing::Request request) {
-        return pairing_.Took((single_ ? single_->RxText : four_->RxText).size(), request);
+    // The input the exchange takes the byte for (the four-channel one moves on only after).
+    const int input = single_ ? core::NoInput : int(four_->Channel);
+    const auto took = [&](ReplyPairing::Kind kind) {
+        return pairing_.Took((single_ ? single_->RxText : four_->RxText).size(), {kind, input});
     };
     if (single_) {
         const auto volts = single_->Arrival();
         if (low) {
-            lowTrusted_ = took(ReplyPairing::Request::Low);
-            pairing_.Sent(ReplyPairing::Request::High);
+            lowTrusted_ = took(ReplyPairing::Kind::Low);
+            pairing_.Sent({ReplyPairing::Kind::High, input});
         }
         if (volts)
-            completed(core::NoInput, *volts,
-                      high && took(ReplyPairing::Request::High) && lowTrusted_);
+            completed(core::NoInput, *volts, high && took(ReplyPairing::Kind::High) && lowTrusted_);
         return;
     }
     const auto reading = four_->Arrival();
     if (low) {
-        lowTrusted_ = took(ReplyPairing::Request::Low);
-        pairing_.Sent(ReplyPairing::Request::High);
+        lowTrusted_ = took(ReplyPairing::Kind::Low);
+        pairing_.Sent({ReplyPairing::Kind::High, input});
     }
     if (reading) {
-        const bool trusted = high && took(ReplyPairing::Request::High) && lowTrusted_;
+        const bool trusted = high && took(ReplyPairing::Kind::High) && lowTrusted_;
         // The exchange moves on to the next input; the list says which one that is.
         const auto &inputs = options_.inputs;
         const auto at = std::find(inputs.begin(), inputs.end(), reading->channel);

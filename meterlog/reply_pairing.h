@@ -14,7 +14,11 @@ namespace meterlog
 class ReplyPairing
 {
   public:
-    enum class Request { Low, High }; // 0xFE, 0xFF
+    enum class Kind { Low, High }; // 0xFE, 0xFF
+    struct Request {
+        Kind kind;
+        int input; // the input the board was told to read; the high byte belongs to the low's
+    };
 
     void Sent(Request request)
     {
@@ -25,10 +29,11 @@ class ReplyPairing
     }
 
     // A read took `bytes` bytes as the reply to `expected`: whether that was the sole answer to
-    // the sole request outstanding.
+    // the sole request outstanding, asked for the same input.
     bool Took(std::size_t bytes, Request expected)
     {
-        const bool sole = bytes == 1 && owed_.size() == 1 && owed_.front() == expected;
+        const bool sole = bytes == 1 && owed_.size() == 1 && owed_.front().kind == expected.kind &&
+                          (expected.kind == Kind::High || owed_.front().input == expected.input);
         for (; bytes > 0 && !owed_.empty(); --bytes)
             owed_.pop_front();
         return sole;
