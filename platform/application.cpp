@@ -162,12 +162,15 @@ int Application::Run(int &argc, char **argv, const ProgramInfo &program, const Q
                      const MainWindowFactory &createWindow)
 {
     shell().program = program.name;
-    if (AsksForHelpOrVersion(argumentList(argc, argv))) {
-        // Answered here unless Qt's own options are in the way: those are taken out below.
-        const CommandLineOutcome early = ParseCommandLine(argumentList(argc, argv), program);
-        if (early.action == CommandLineOutcome::Action::Exit && early.exitCode == 0) {
+    {
+        // Help, version and mistakes are answered before the window system starts, so they need
+        // no display.
+        const CommandLineOutcome early =
+            ParseCommandLine(WithoutWindowSystemOptions(argumentList(argc, argv)), program);
+        if (early.action == CommandLineOutcome::Action::Exit) {
             print(stdout, early.output);
-            return 0;
+            print(stderr, early.error);
+            return early.exitCode;
         }
     }
     // Qt takes its own options (-platform, -style, ...) out of argv when the application object

@@ -113,17 +113,45 @@ CommandLineOutcome ParseCommandLine(const QStringList &arguments, const ProgramI
     return outcome;
 }
 
-bool AsksForHelpOrVersion(const QStringList &arguments)
+QStringList WithoutWindowSystemOptions(const QStringList &arguments)
 {
+    // Qt's own options, with one dash or two; the first group takes a value.
+    static const QStringList withValue{
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+        "qwindowicon", "qwindowtitle", "session", "style", "stylesheet", "display", "geometry",
+        "title", "name", "visual", "fn", "font", "bg", "background", "fg", "foreground", "btn",
+        "button", "im", "inputstyle"};
+    static const QStringList alone{"reverse", "widgetcount", "nograb", "dograb", "sync",
+                                   "ncols", "cmap", "testability"};
+    if (arguments.isEmpty())
+        return {};
+    QStringList kept{arguments.constFirst()};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments.at(i);
-        if (a == QLatin1String("--"))
-            return false;
-        for (const char *name : {"-h", "--help", "-help", "-v", "--version", "-version"})
-            if (a == QLatin1String(name))
-                return true;
+        if (a == QLatin1String("--")) {
+            kept += arguments.mid(i);
+            break;
+        }
+        QString name = a;
+        if (name.startsWith(QLatin1String("--")))
+            name.remove(0, 2);
+        else if (name.startsWith(QLatin1Char('-')))
+            name.remove(0, 1);
+        else {
+            kept.append(a);
+            continue;
+        }
+        const QString bare = name.section(QLatin1Char('='), 0, 0);
+        if (name.startsWith(QLatin1String("qmljsdebugger")) || alone.contains(bare))
+            continue;
+        if (withValue.contains(bare)) {
+            if (!name.contains(QLatin1Char('=')))
+                ++i; // its value is the next argument
+            continue;
+        }
+        kept.append(a);
     }
-    return false;
+    return kept;
 }
 
 QString MetersVersion()

@@ -41,9 +41,10 @@ struct ProgramInfo {
 // Pure: looks at nothing but its parameters.
 CommandLineOutcome ParseCommandLine(const QStringList &arguments, const ProgramInfo &program);
 
-// Whether --help or --version is among the arguments: they are answered before the window
-// system is started, so they work without a display.
-bool AsksForHelpOrVersion(const QStringList &arguments);
+// The arguments without the window system's own options (-platform xcb, -style fusion, ...),
+// which Qt takes for itself when the application starts. Reading what is left before the window
+// system starts answers --help, --version and every mistake without a display.
+QStringList WithoutWindowSystemOptions(const QStringList &arguments);
 
 // The version of this build, from the project's declaration.
 QString MetersVersion();

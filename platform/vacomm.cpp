@@ -102,6 +102,7 @@ void TVaComm::Open()
 #endif
     port_.setPortName(device);
     applySettings();
+    std::this_thread::sleep_until(settledAt_);
     if (!port_.open(QIODevice::ReadWrite)) {
         const QString reason = port_.errorString();
         port_.clearError();
@@ -133,7 +134,7 @@ void TVaComm::Close()
     port_.clearError();
     bytesCame_ = false;
     lossPending_ = false; // a loss noticed just before is moot now
-    std::this_thread::sleep_for(CloseDelay);
+    settledAt_ = std::chrono::steady_clock::now() + CloseDelay;
 }
 
 void TVaComm::purge(bool output)
@@ -181,8 +182,10 @@ bool TVaComm::WriteChar(std::uint8_t byte)
         const ssize_t written = ::write(port_.handle(), &c, 1);
         if (written == 1)
             return true;
-        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            noteLoss(QString::fromLocal8Bit(std::strerror(errno)));
             return false;
+        }
     }
 #endif
     // A full device queue makes Qt report a ResourceError here, which is no loss: the byte
@@ -256,12 +259,19 @@ void TVaComm::deliverArrival()
 
 void TVaComm::onError(QSerialPort::SerialPortError error)
 {
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
-        return;
-    if (inWrite_ || !port_.isOpen() || lossPending_)
+    // A write the device failed is its loss too; a ResourceError during a write only says the
+    // device queue is full (see WriteChar).
+    if (error == QSerialPort::WriteError ||
+        (!inWrite_ && (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)))
+        noteLoss(port_.errorString());
+}
+
+void TVaComm::noteLoss(const QString &reason)
+{
+    if (!port_.isOpen() || lossPending_)
         return;
     lossPending_ = true;
-    lossReason_ = port_.errorString();
+    lossReason_ = reason;
     // Closing inside Qt's own notification would pull the buffers from under it; the queued
     // call runs on the very next pass of the event loop.
     QMetaObject::invokeMethod(this, &TVaComm::handleLoss, Qt::QueuedConnection);

@@ -3,18 +3,13 @@
 #include "analog_gauge.h"
 #include "bevel.h"
 #include "four_channel_exchange.h"
-#include "port_list.h"
-#include "vacomm.h"
+#include "meter_form.h"
 #include "vrlabel.h"
 #include "window_recording.h"
 
 #include <QLabel>
-#include <QPushButton>
-#include <QTimer>
-#include <QWidget>
 
 #include <array>
-#include <cstdint>
 #include <memory>
 
 namespace quadmeter
@@ -22,14 +17,14 @@ namespace quadmeter
 
 // The four-channel meter's window: inputs A0 to A3 on four needle gauges, one input polled every
 // 50 ms in turn while connected.
-class TForm1 : public QWidget
+class TForm1 : public platform::TMeterForm
 {
     Q_OBJECT
   public:
     explicit TForm1(QWidget *parent = nullptr);
-    ~TForm1() override;
 
-    // Components, in the order the window creates them.
+    // Components of its own, in the order the window creates them; Puerto and Boton1 come
+    // between instrumento3 and instrumento4, PuertoCom and Timer1 last.
     platform::TBevel *Bevel1 = nullptr;
     platform::TBevel *Bevel2 = nullptr;
     QLabel *Label1 = nullptr;
@@ -41,14 +36,7 @@ class TForm1 : public QWidget
     display::TA3nalogGauge *instrumento1 = nullptr;
     display::TA3nalogGauge *instrumento2 = nullptr;
     display::TA3nalogGauge *instrumento3 = nullptr;
-    platform::TPortList *Puerto = nullptr;
-    QPushButton *Boton1 = nullptr;
     display::TA3nalogGauge *instrumento4 = nullptr;
-    platform::TVaComm *PuertoCom = nullptr;
-    QTimer *Timer1 = nullptr;
-
-    std::uint8_t Connected = 0;
-    std::uint8_t OpenFailed = 0;
 
     // The four-channel poll (RxState, Channel, LowByte, HighByte, RxText).
     core::FourChannelExchange &Exchange() { return *exchange_; }
@@ -59,19 +47,19 @@ class TForm1 : public QWidget
     // shown once, and the window goes on without recording).
     void RecordTo(const QString &path);
 
-    void Boton1Click();
-    void PuertoChange();
-    void PuertoComRxChar(int Count);
-    void Timer1Timer();
+    void PuertoComRxChar(int Count) override;
+    void Timer1Timer() override;
 
   private:
-    void createComponents();
-    void disconnectFromBoard();
-    void deviceLost(const QString &reason);
+    void showConnected() override;
+    void disconnectFromBoard() override;
 
     std::array<display::TA3nalogGauge *, 4> gauges_{};
     std::unique_ptr<core::FourChannelExchange> exchange_;
     platform::WindowRecording recording_;
 };
+
+// The look the window gives the gauge of input 0..3: caption "A0" to "A3" and its arc colour.
+display::GaugeSettings GaugeLook(int channel);
 
 } // namespace quadmeter

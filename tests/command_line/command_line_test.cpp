@@ -114,16 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"MistakeWinsOverHelp", {"--help", "--bogus"}, 2, nullptr, "bogus"}),
     [](const testing::TestParamInfo<ExitCase> &info) { return std::string(info.param.name); });
 
-TEST(CommandLine, HelpAndVersionAreSeenBeforeTheWindowSystemStarts)
+TEST(CommandLine, WindowSystemOptionsAreLeftToQt)
 {
-    using platform::AsksForHelpOrVersion;
-    EXPECT_TRUE(AsksForHelpOrVersion({"unimeter", "--ports", "/x", "--help"}));
-    EXPECT_TRUE(AsksForHelpOrVersion({"unimeter", "-v"}));
-    EXPECT_FALSE(AsksForHelpOrVersion({"unimeter", "--connect"}));
-    // A file called --help after "--" is not a request for help.
-    EXPECT_FALSE(AsksForHelpOrVersion({"unimeter", "--", "--help"}));
-    // The program's own name is not an argument.
-    EXPECT_FALSE(AsksForHelpOrVersion({"--help"}));
+    using platform::WithoutWindowSystemOptions;
+    const QStringList ours{"unimeter", "--ports", "/x", "--connect=2"};
+    EXPECT_EQ(WithoutWindowSystemOptions(ours), ours);
+    EXPECT_EQ(WithoutWindowSystemOptions({"unimeter", "-platform", "offscreen", "--help",
+                                          "--style=fusion", "-reverse", "-qwindowtitle", "x"}),
+              (QStringList{"unimeter", "--help"}));
+    // A mistake stays a mistake, and what follows "--" is never taken for Qt's.
+    EXPECT_EQ(WithoutWindowSystemOptions({"unimeter", "--bogus", "--", "-style"}),
+              (QStringList{"unimeter", "--bogus", "--", "-style"}));
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "boardsim_process.h"
 #include "box_recorder.h"
+#include "env_scope.h"
 #include "event_wait.h"
 #include "quadmeter/tform1.h"
 #include "reading.h"
 #include "record_file.h"
 #include "record_line.h"
-#include "tests/platform/env_scope.h"
 #include "unimeter/tform1.h"
 
 #include <QFile>

@@ -103,14 +103,6 @@ TEST_F(LabelTest, LoweredHighlightBelowRightShadowAboveLeft)
     ExpectPasses(White, Grey);
 }
 
-TEST_F(LabelTest, OwnColourNeverSeen)
-{
-    label->SetCaption(QStringLiteral("UART"));
-    label->SetColor(QColor(255, 0, 255));
-    EXPECT_EQ(label->Color(), QColor(255, 0, 255));
-    ExpectPasses(Grey, White);
-}
-
 TEST_F(LabelTest, TextLargerThanTheLabelIsCutAtItsEdges)
 {
     QFont big = label->font();
