@@ -22,8 +22,7 @@ constexpr int Precision = 15;
 
 float ReadingToVolts(std::uint8_t HighByte, std::uint8_t LowByte)
 {
-    const std::uint32_t reading = std::uint32_t{HighByte} * 256u + std::uint32_t{LowByte};
-    float v = static_cast<float>(reading);
+    float v = static_cast<float>(ReadingOf(HighByte, LowByte));
     // Both products are formed in extended precision and only the result is rounded to float.
     v = static_cast<float>(static_cast<long double>(v) * ConverterFullScale * ConverterStep);
     // One rounding to float after the product: this keeps every result at reading * 55 / 1024.

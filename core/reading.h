@@ -25,6 +25,12 @@ static_assert(std::numeric_limits<long double>::digits < 64 ||
               "InputScale must be held exactly");
 static_assert(InputScale > 11.0000001100000013L && InputScale < 11.0000001100000014L);
 
+// The board's reading from its two reply bytes, both taken as unsigned: 0..65535.
+constexpr std::uint16_t ReadingOf(std::uint8_t HighByte, std::uint8_t LowByte)
+{
+    return static_cast<std::uint16_t>(std::uint32_t{HighByte} * 256u + std::uint32_t{LowByte});
+}
+
 // Volts for the reading HighByte * 256 + LowByte on the 55 V input scale, rounded to single
 // precision exactly as the meter always has: every result equals reading * 55 / 1024.
 float ReadingToVolts(std::uint8_t HighByte, std::uint8_t LowByte);

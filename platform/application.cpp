@@ -66,6 +66,17 @@ void connectAtStart(TPortList *ports, QAbstractButton *connectButton, int port)
     connectButton->click();
 }
 
+// Whenever the shell is part of a program, the failures of every handler reach its display.
+const bool handlerErrorsShown = [] {
+    SetHandlerErrorDisplay([](const std::exception *e) {
+        if (e)
+            Application::ShowException(*e);
+        else
+            Application::ShowUnknownException();
+    });
+    return true;
+}();
+
 } // namespace
 
 void Application::TellTerminal(const QString &line)

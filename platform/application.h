@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command_line.h"
+#include "handler_errors.h"
 
 #include <QAbstractButton>
 #include <QString>
@@ -78,15 +79,11 @@ class Application
     // port could not be opened: "unimeter: COM1 (/dev/ttyACM0): Permission denied".
     static void TellTerminal(const QString &line);
 
+    // Every failure that leaves a handler, the serial component's included, comes to
+    // ShowException (or ShowUnknownException) while the application shell is in the program.
     template <class Handler> static void Guard(Handler &&handler) noexcept
     {
-        try {
-            std::forward<Handler>(handler)();
-        } catch (const std::exception &e) {
-            ShowException(e);
-        } catch (...) {
-            ShowUnknownException();
-        }
+        GuardHandler(std::forward<Handler>(handler));
     }
 };
 

@@ -1,6 +1,6 @@
 #include "vacomm.h"
 
-#include "application.h"
+#include "handler_errors.h"
 #include "port_names.h"
 
 #include <QFileInfo>
@@ -62,6 +62,8 @@ QString TVaComm::DeviceName() const
 
 QString TVaComm::DevicePath() const
 {
+    if (!settings_.Device.isEmpty())
+        return settings_.Device;
 #ifdef Q_OS_WIN
     return QStringLiteral("\\\\.\\") + DeviceName();
 #else
@@ -244,7 +246,7 @@ void TVaComm::deliverArrival()
         return;
     const qint64 consumedBefore = consumed_;
     inHandler_ = true;
-    Application::Guard([&] { OnRxChar(static_cast<int>(pending)); });
+    GuardHandler([&] { OnRxChar(static_cast<int>(pending)); });
     inHandler_ = false;
     if (!port_.isOpen())
         return;
@@ -284,7 +286,7 @@ void TVaComm::handleLoss()
     lossPending_ = false;
     bytesCame_ = false;
     if (OnDeviceLost)
-        Application::Guard([&] { OnDeviceLost(lossReason_); });
+        GuardHandler([&] { OnDeviceLost(lossReason_); });
 }
 
 } // namespace platform

@@ -47,7 +47,8 @@ class TVaComm : public QObject, public core::SerialLine
     bool Active() const { return port_.isOpen(); }
     // "COM<n>": the device name pattern with %d replaced by the port number.
     QString DeviceName() const;
-    // The device the port number stands for right now; empty when there is none.
+    // The device Open opens: the settings' Device when given, else the one the port number
+    // stands for right now; empty when there is none.
     QString DevicePath() const;
 
     // Waits out what is left of CloseDelay after the last close, then opens. Throws EVaCommError

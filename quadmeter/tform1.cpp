@@ -4,6 +4,7 @@
 #include "pictures.h"
 #include "publisher.h"
 #include "reading.h"
+#include "record_line.h"
 
 #include <chrono>
 #include <exception>
@@ -120,8 +121,16 @@ void TForm1::Timer1Timer()
 
 void TForm1::PuertoComRxChar(int)
 {
-    if (const auto reading = exchange_->Arrival())
+    if (const auto reading = exchange_->Arrival()) {
         Gauge(reading->channel)->SetPosition(reading->volts);
+        recording_.Record(reading->channel,
+                          core::ReadingOf(exchange_->HighByte, exchange_->LowByte), reading->volts);
+    }
+}
+
+void TForm1::RecordTo(const QString &path)
+{
+    recording_.Start(path);
 }
 
 void TForm1::showConnected()

@@ -4,6 +4,7 @@
 #include "pictures.h"
 #include "publisher.h"
 #include "reading.h"
+#include "record_line.h"
 
 #include <QFont>
 
@@ -124,7 +125,14 @@ void TForm1::PuertoComRxChar(int)
     if (const auto volts = exchange_->Arrival()) {
         instrumento1->SetPosition(*volts);
         lcd->SetIndicatorstring(QString::fromStdString(core::VoltsToText(*volts)));
+        recording_.Record(core::NoInput, core::ReadingOf(exchange_->HighByte, exchange_->LowByte),
+                          *volts);
     }
+}
+
+void TForm1::RecordTo(const QString &path)
+{
+    recording_.Start(path);
 }
 
 void TForm1::showConnected()

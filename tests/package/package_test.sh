@@ -122,7 +122,8 @@ files)
         warnings=$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -ww -z 2>&1) || fail "$page"
         [[ -z $warnings ]] || fail "$page: $warnings"
     done
-    for f in usr/bin/boardsim usr/share/meters/firmware/voltmeter_board.hex \
+    for f in usr/bin/boardsim usr/bin/meterlog usr/share/man/man1/meterlog.1.gz \
+        usr/share/meters/firmware/voltmeter_board.hex \
         usr/share/meters/firmware/voltmeter_board/voltmeter_board.ino; do
         [[ -s $root/$f ]] || fail "$f is missing"
     done
@@ -176,6 +177,21 @@ unimeter | quadmeter)
     fi
     kill -0 "$PROGRAM_PID" || fail "$check ended: $(cat "$tmp/$check.err")"
     echo "$check, unpacked from the package, reads the board on COM1"
+    ;;
+meterlog)
+    new_tmp
+    start_board --reading 2=512
+    out=$("$root/usr/bin/meterlog" --version) || fail "meterlog --version"
+    [[ $out == "meterlog $3" ]] || fail "meterlog --version says '$out'"
+    # No display: a record of eight readings, the header first, A2 at its reading.
+    env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/meterlog" --device "$BOARD" --count 8 \
+        --output "$tmp/run.csv" 2>"$tmp/meterlog.err" || fail "meterlog: $(cat "$tmp/meterlog.err")"
+    (($(wc -l <"$tmp/run.csv") == 9)) || fail "the record: $(cat "$tmp/run.csv")"
+    [[ $(head -n1 "$tmp/run.csv") == time,input,reading,volts ]] || fail "no header"
+    grep -q ',A2,512,27.5$' "$tmp/run.csv" || fail "no A2 reading: $(cat "$tmp/run.csv")"
+    "$root/usr/bin/meterlog" --summary "$tmp/run.csv" | grep -q '^A2 .* 27.5 ' ||
+        fail "meterlog --summary"
+    echo "meterlog, unpacked from the package, records the board without a display"
     ;;
 open_failure)
     new_tmp

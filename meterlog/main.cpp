@@ -1,0 +1,105 @@
+// meterlog: records a meter board's readings without a window, for long measurements, scripts
+// and machines without a display.
+#include "exit_status.h"
+#include "handler_errors.h"
+#include "logger.h"
+#include "messages.h"
+#include "options.h"
+#include "reading_recorder.h"
+#include "stop_signals.h"
+#include "summary.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+namespace
+{
+
+using namespace meterlog;
+
+int summarize(const QString &path, Messages &messages)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        messages.Say(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return ExitStatus::RecordFailed;
+    }
+    RecordSummary summary;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        summary.Add(std::string_view(line.constData(), std::size_t(line.size())));
+    }
+    if (file.error() != QFileDevice::NoError) {
+        messages.Say(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return ExitStatus::RecordFailed;
+    }
+    const std::string table = FormatSummary(summary);
+    std::fwrite(table.data(), 1, table.size(), stdout);
+    if (summary.Unreadable() > 0)
+        messages.Say(QStringLiteral("%1 line(s) of %2 are not whole readings and were left out")
+                         .arg(summary.Unreadable())
+                         .arg(path));
+    return ExitStatus::Finished;
+}
+
+int log(const LogOptions &options, Messages &messages)
+{
+    platform::ReadingRecorder record(options.format);
+    try {
+        if (options.output.isEmpty())
+            record.OpenStandardOutput();
+        else
+            record.Open(options.output);
+    } catch (const platform::RecordError &e) {
+        messages.Say(QStringLiteral("cannot write to %1: %2").arg(e.Target, e.Reason));
+        return ExitStatus::RecordFailed;
+    }
+    // A handler failure that nothing else catches is said, and the run goes on.
+    platform::SetHandlerErrorDisplay([&messages](const std::exception *e) {
+        messages.Say(e ? QString::fromUtf8(e->what()) : QStringLiteral("unknown error"));
+    });
+
+    MeterLogger logger(options, record, messages);
+    QObject::connect(&logger, &MeterLogger::Finished, qApp, &QCoreApplication::exit);
+    const StopSignals stop([&logger] { logger.Stop(ExitStatus::Finished); });
+    try {
+        logger.Start();
+    } catch (const std::exception &e) {
+        messages.Say(QStringLiteral("cannot open the port: %1").arg(QString::fromUtf8(e.what())));
+        return ExitStatus::PortNotOpened;
+    }
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("meterlog"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(METERS_VERSION));
+    Messages messages;
+
+    const ParsedOptions parsed = ParseLogOptions(QCoreApplication::arguments());
+    if (!parsed.options) {
+        messages.Say(parsed.error);
+        std::fprintf(stderr, "Try 'meterlog --help'.\n");
+        return ExitStatus::UsageError;
+    }
+    const LogOptions &options = *parsed.options;
+    switch (options.action) {
+    case LogOptions::Action::Help:
+        std::fputs(qPrintable(HelpText()), stdout);
+        return ExitStatus::Finished;
+    case LogOptions::Action::Version:
+        std::printf("meterlog %s\n", METERS_VERSION);
+        return ExitStatus::Finished;
+    case LogOptions::Action::Summary:
+        return summarize(options.summaryFile, messages);
+    case LogOptions::Action::Log:
+        break;
+    }
+    return log(options, messages);
+}

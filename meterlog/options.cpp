@@ -1,0 +1,220 @@
+#include "options.h"
+
+#include <QCommandLineParser>
+
+#include <algorithm>
+#include <cmath>
+
+namespace meterlog
+{
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+constexpr auto SinglePeriod = 100ms; // unimeter's poll
+constexpr auto FourPeriod = 50ms;    // quadmeter's poll, per input
+// Below this the four-channel request's own 5 ms pause would fill the period.
+constexpr auto ShortestPeriod = 10ms;
+constexpr auto LongestPeriod = std::chrono::milliseconds(std::chrono::hours(1));
+constexpr double LongestSeconds = 366.0 * 24 * 3600;
+
+std::optional<std::vector<std::uint8_t>> parseInputs(const QString &text)
+{
+    std::vector<std::uint8_t> inputs;
+    for (const QString &item : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int input = item.trimmed().toInt(&ok);
+        if (!ok || input < 0 || input > 3)
+            return std::nullopt;
+        if (std::find(inputs.begin(), inputs.end(), input) != inputs.end())
+            return std::nullopt;
+        inputs.push_back(static_cast<std::uint8_t>(input));
+    }
+    return inputs;
+}
+
+// The options and their help, one set per parse.
+struct CommandLine {
+    QCommandLineOption ports{QStringLiteral("ports"),
+                             QStringLiteral("Colon-separated device paths; port N is the N-th "
+                                            "(like METER_PORTS, and wins over it)."),
+                             QStringLiteral("LIST")};
+    QCommandLineOption device{QStringLiteral("device"),
+                              QStringLiteral("The serial device of the board."),
+                              QStringLiteral("PATH")};
+    QCommandLineOption port{QStringLiteral("port"),
+                            QStringLiteral("Port number (default 1), COMN of the meters."),
+                            QStringLiteral("N")};
+    QCommandLineOption inputs{
+        QStringLiteral("inputs"),
+        QStringLiteral("Inputs polled in turn (default 0,1,2,3), as quadmeter polls them."),
+        QStringLiteral("LIST")};
+    QCommandLineOption single{
+        QStringLiteral("single"),
+        QStringLiteral("Poll as unimeter does: one reading per period, no input named.")};
+    QCommandLineOption period{
+        QStringLiteral("period"),
+        QStringLiteral("Milliseconds per request (default 100 with --single, else 50)."),
+        QStringLiteral("MS")};
+    QCommandLineOption count{QStringLiteral("count"), QStringLiteral("End after N readings."),
+                             QStringLiteral("N")};
+    QCommandLineOption seconds{QStringLiteral("seconds"),
+                               QStringLiteral("End after S seconds (fractions allowed)."),
+                               QStringLiteral("S")};
+    QCommandLineOption format{QStringLiteral("format"), QStringLiteral("csv (default) or jsonl."),
+                              QStringLiteral("FORMAT")};
+    QCommandLineOption output{QStringLiteral("output"),
+                              QStringLiteral("Append to FILE (with a CSV header when it is new "
+                                             "or empty) instead of standard output."),
+                              QStringLiteral("FILE")};
+    QCommandLineOption summary{QStringLiteral("summary"),
+                               QStringLiteral("Per input of a record: readings, first and last "
+                                              "time, minimum, maximum and mean volts."),
+                               QStringLiteral("FILE")};
+    QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Show this text.")};
+    QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version.")};
+
+    explicit CommandLine(QCommandLineParser &parser)
+    {
+        parser.addOptions({ports, device, port, inputs, single, period, count, seconds, format,
+                           output, summary, help, version});
+    }
+};
+
+ParsedOptions refuse(const QString &why)
+{
+    return {std::nullopt, why};
+}
+
+} // namespace
+
+std::chrono::milliseconds LogOptions::Period() const
+{
+    if (period.count() > 0)
+        return period;
+    return single ? SinglePeriod : FourPeriod;
+}
+
+ParsedOptions ParseLogOptions(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const CommandLine cl(parser);
+    if (!parser.parse(arguments))
+        return refuse(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("unexpected argument '%1'")
+                          .arg(parser.positionalArguments().constFirst()));
+
+    LogOptions o;
+    if (parser.isSet(cl.help)) {
+        o.action = LogOptions::Action::Help;
+        return {o, {}};
+    }
+    if (parser.isSet(cl.version)) {
+        o.action = LogOptions::Action::Version;
+        return {o, {}};
+    }
+    if (parser.isSet(cl.summary)) {
+        if (parser.optionNames().size() > 1)
+            return refuse(QStringLiteral("--summary takes no other option"));
+        o.action = LogOptions::Action::Summary;
+        o.summaryFile = parser.value(cl.summary);
+        return {o, {}};
+    }
+    for (const auto &[a, b] :
+         {std::pair{&cl.ports, &cl.device}, std::pair{&cl.port, &cl.device},
+          std::pair{&cl.inputs, &cl.single}, std::pair{&cl.count, &cl.seconds}}) {
+        if (parser.isSet(*a) && parser.isSet(*b))
+            return refuse(QStringLiteral("--%1 and --%2 exclude each other")
+                              .arg(a->names().constLast(), b->names().constLast()));
+    }
+
+    if (parser.isSet(cl.device)) {
+        o.device = parser.value(cl.device);
+        if (o.device.isEmpty())
+            return refuse(QStringLiteral("--device needs a path"));
+    }
+    if (parser.isSet(cl.ports))
+        o.ports = parser.value(cl.ports);
+    bool ok = true;
+    if (parser.isSet(cl.port)) {
+        o.port = parser.value(cl.port).toInt(&ok);
+        if (!ok || o.port < 1)
+            return refuse(
+                QStringLiteral("--port needs a number from 1: '%1'").arg(parser.value(cl.port)));
+    }
+    o.single = parser.isSet(cl.single);
+    if (parser.isSet(cl.inputs)) {
+        const auto inputs = parseInputs(parser.value(cl.inputs));
+        if (!inputs)
+            return refuse(QStringLiteral("--inputs needs distinct inputs 0 to 3, e.g. 0,2: '%1'")
+                              .arg(parser.value(cl.inputs)));
+        o.inputs = *inputs;
+    }
+    if (parser.isSet(cl.period)) {
+        const long long ms = parser.value(cl.period).toLongLong(&ok);
+        if (!ok || ms < ShortestPeriod.count() || ms > LongestPeriod.count())
+            return refuse(QStringLiteral("--period needs milliseconds from %1 to %2: '%3'")
+                              .arg(ShortestPeriod.count())
+                              .arg(LongestPeriod.count())
+                              .arg(parser.value(cl.period)));
+        o.period = std::chrono::milliseconds(ms);
+    }
+    if (parser.isSet(cl.count)) {
+        const long long n = parser.value(cl.count).toLongLong(&ok);
+        if (!ok || n < 1)
+            return refuse(
+                QStringLiteral("--count needs a number from 1: '%1'").arg(parser.value(cl.count)));
+        o.count = n;
+    }
+    if (parser.isSet(cl.seconds)) {
+        // QString::toDouble reads a full stop whatever the locale, as a script writes it.
+        const double s = parser.value(cl.seconds).toDouble(&ok);
+        if (!ok || !std::isfinite(s) || s <= 0 || s > LongestSeconds)
+            return refuse(QStringLiteral("--seconds needs a time above 0, up to a year: '%1'")
+                              .arg(parser.value(cl.seconds)));
+        o.duration = std::chrono::milliseconds(std::llround(s * 1000.0));
+        if (o.duration->count() == 0)
+            o.duration = std::chrono::milliseconds(1);
+    }
+    if (parser.isSet(cl.format)) {
+        const QString format = parser.value(cl.format);
+        if (format == QLatin1String("csv"))
+            o.format = core::RecordFormat::Csv;
+        else if (format == QLatin1String("jsonl"))
+            o.format = core::RecordFormat::Jsonl;
+        else
+            return refuse(QStringLiteral("--format is csv or jsonl: '%1'").arg(format));
+    }
+    if (parser.isSet(cl.output)) {
+        o.output = parser.value(cl.output);
+        if (o.output.isEmpty())
+            return refuse(QStringLiteral("--output needs a file"));
+    }
+    return {o, {}};
+}
+
+QString HelpText()
+{
+    QCommandLineParser parser;
+    const CommandLine cl(parser);
+    const QString options = parser.helpText();
+    return QStringLiteral(
+               "Usage: meterlog [--ports LIST | --device PATH] [--port N] [--inputs 0,1,2,3 | "
+               "--single]\n"
+               "                [--period MS] [--count N | --seconds S] [--format csv|jsonl] "
+               "[--output FILE]\n"
+               "       meterlog --summary FILE\n\n"
+               "Records the readings of a meter board, one line each: local time, input, reading "
+               "and volts,\nwith a full stop as decimal separator. The board is polled as the "
+               "meters poll it. Ends after\n--count readings or --seconds, or on SIGINT/SIGTERM, "
+               "always after a whole line.\n\n") +
+           options.mid(options.indexOf(QLatin1String("Options:"))) +
+           QStringLiteral("\nExit status: 0 done, 2 wrong command line, 3 port not opened, "
+                          "4 device lost,\n5 record not written (or, with --summary, not read).\n");
+}
+
+} // namespace meterlog

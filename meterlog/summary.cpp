@@ -1,0 +1,85 @@
+#include "summary.h"
+
+#include "record_line.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace meterlog
+{
+
+namespace
+{
+
+std::string fixed(double value, int decimals = -1)
+{
+    char buf[64];
+    const auto res =
+        decimals < 0
+            ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed)
+            : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    return std::string(buf, res.ptr);
+}
+
+void pad(std::string &row, const std::string &text, std::size_t width, bool right = false)
+{
+    const std::string fill(width > text.size() ? width - text.size() : 0, ' ');
+    row += right ? fill + text : text + fill;
+}
+
+} // namespace
+
+void RecordSummary::Add(std::string_view line)
+{
+    const bool whole = !line.empty() && line.back() == '\n';
+    std::string_view text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.remove_suffix(1);
+    const std::string_view header = core::CsvHeader().substr(0, core::CsvHeader().size() - 1);
+    if (text.empty() || text == header)
+        return;
+    const auto r = whole ? core::ParseRecordLine(text) : std::nullopt;
+    if (!r) {
+        ++unreadable_;
+        return;
+    }
+    auto it = std::lower_bound(
+        inputs_.begin(), inputs_.end(), r->input,
+        [](const InputSummary &s, const std::string &name) { return s.input < name; });
+    if (it == inputs_.end() || it->input != r->input) {
+        it = inputs_.insert(it, InputSummary{r->input, 0, r->time, r->time, r->volts, r->volts, 0});
+    }
+    ++it->readings;
+    it->last = r->time;
+    it->minVolts = std::min(it->minVolts, r->volts);
+    it->maxVolts = std::max(it->maxVolts, r->volts);
+    it->sumVolts += r->volts;
+}
+
+std::string FormatSummary(const RecordSummary &summary)
+{
+    std::size_t timeWidth = 5;
+    for (const InputSummary &s : summary.Inputs())
+        timeWidth = std::max({timeWidth, s.first.size(), s.last.size()});
+    std::string table;
+    const auto row = [&](const std::string &input, const std::string &readings,
+                         const std::string &first, const std::string &last, const std::string &min,
+                         const std::string &max, const std::string &mean) {
+        pad(table, input, 7);
+        pad(table, readings, 10, true);
+        table += "  ";
+        pad(table, first, timeWidth + 2);
+        pad(table, last, timeWidth + 2);
+        pad(table, min, 17);
+        pad(table, max, 17);
+        table += mean;
+        table += '\n';
+    };
+    row("input", "readings", "first", "last", "min V", "max V", "mean V");
+    for (const InputSummary &s : summary.Inputs())
+        row(s.input.empty() ? "-" : s.input, std::to_string(s.readings), s.first, s.last,
+            fixed(s.minVolts), fixed(s.maxVolts), fixed(s.sumVolts / double(s.readings), 4));
+    return table;
+}
+
+} // namespace meterlog

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace meterlog
+{
+
+// What a record holds per input: how many readings, from when to when, and their volts.
+struct InputSummary {
+    std::string input; // "A0".."A3", or "" for the single-channel meter
+    long long readings = 0;
+    std::string first; // time of the first and the last reading, as recorded
+    std::string last;
+    double minVolts = 0;
+    double maxVolts = 0;
+    double sumVolts = 0;
+};
+
+class RecordSummary
+{
+  public:
+    // One line as read, with its line feed. A line without one (the end of a file whose writer
+    // was cut off) or one that is not a record is left out and counted as unreadable; the CSV
+    // header and blank lines are passed over.
+    void Add(std::string_view line);
+
+    // In input order, the single-channel meter's first.
+    const std::vector<InputSummary> &Inputs() const { return inputs_; }
+    long long Unreadable() const { return unreadable_; }
+
+  private:
+    std::vector<InputSummary> inputs_;
+    long long unreadable_ = 0;
+};
+
+// A table with a heading line, one row per input; volts with a full stop.
+std::string FormatSummary(const RecordSummary &summary);
+
+} // namespace meterlog

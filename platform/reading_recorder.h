@@ -1,0 +1,64 @@
+#pragma once
+
+#include "record_clock.h"
+#include "record_line.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+
+namespace platform
+{
+
+// A record that cannot be opened or written: where, and the system's reason.
+class RecordError : public std::runtime_error
+{
+  public:
+    RecordError(const QString &target, const QString &reason)
+        : std::runtime_error((target + QStringLiteral(": ") + reason).toStdString()),
+          Target(target), Reason(reason)
+    {
+    }
+    QString Target;
+    QString Reason;
+};
+
+// Appends completed readings to a record, one line each: a file, whose content is kept and
+// which gets the CSV header when new or empty, or standard output. Each line is handed to the
+// system in one write the moment it is made, so a crash or an unplugged board loses at most the
+// line being written, and a reader of the file never sees half of one.
+class ReadingRecorder
+{
+  public:
+    explicit ReadingRecorder(core::RecordFormat format = core::RecordFormat::Csv) : format_(format)
+    {
+    }
+
+    // Throws RecordError when the file cannot be opened for appending; it stays closed then.
+    void Open(const QString &path);
+    void OpenStandardOutput();
+    bool IsOpen() const { return file_.isOpen(); }
+    void Close() { file_.close(); }
+    // The file's path, or "standard output".
+    QString Target() const { return target_; }
+
+    // One line for a completed reading, stamped with the local time now. Does nothing while
+    // closed. Throws RecordError when the line cannot be written, and closes: a record with a
+    // gap in it must not look whole.
+    void Record(int input, std::uint16_t reading, float volts);
+
+  private:
+    void start(bool empty);
+    void write(std::string_view text);
+
+    core::RecordFormat format_;
+    QFile file_;
+    QString target_;
+    bool headerDue_ = false;
+    RecordClock clock_;
+};
+
+} // namespace platform

@@ -1,0 +1,431 @@
+#include "board_log.h"
+#include "boardsim_process.h"
+#include "comma_locale.h"
+#include "event_wait.h"
+#include "reading.h"
+#include "record_file.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+constexpr auto WaitMs = 20s;
+
+float voltsOf(std::uint16_t reading)
+{
+    return core::ReadingToVolts(reading >> 8, reading & 0xFF);
+}
+
+// meterlog as a user starts it; standard output and error kept for the test.
+class Meterlog
+{
+  public:
+    explicit Meterlog(const QStringList &args,
+                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+    {
+        process_.setProcessEnvironment(env);
+        process_.start(QStringLiteral(METERLOG_PATH), args);
+        process_.waitForStarted();
+    }
+    ~Meterlog()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    // The exit status once it ended by itself; -1 when it did not, or was killed.
+    int Wait()
+    {
+        if (!WaitUntil([&] { return process_.state() == QProcess::NotRunning; }, WaitMs))
+            return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    void Signal(int signal) { ::kill(pid_t(process_.processId()), signal); }
+    QString Out() { return QString::fromUtf8(out_ += process_.readAllStandardOutput()); }
+    QStringList ErrLines()
+    {
+        err_ += process_.readAllStandardError();
+        return QString::fromUtf8(err_).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+  private:
+    QProcess process_;
+    QByteArray out_;
+    QByteArray err_;
+};
+
+class MeterlogRun : public testing::Test
+{
+  protected:
+    void StartBoard(QStringList options)
+    {
+        options << "--reading"
+                << "0=93"
+                << "--reading"
+                << "1=372"
+                << "--reading"
+                << "2=652"
+                << "--reading"
+                << "3=1000";
+        board_ = std::make_unique<BoardsimProcess>(options);
+        ASSERT_TRUE(board_->Started()) << board_->Errors().toStdString();
+    }
+    QString File(const char *name) const { return dir_.filePath(QLatin1String(name)); }
+
+    const std::map<std::string, std::uint16_t> boardReadings_{
+        {"A0", 93}, {"A1", 372}, {"A2", 652}, {"A3", 1000}};
+    QTemporaryDir dir_;
+    std::unique_ptr<BoardsimProcess> board_;
+};
+
+struct CountCase {
+    const char *name;
+    QStringList args;
+    int count;
+    std::vector<std::string> inputs; // in the order polled; "" for the single-channel poll
+    bool commaLocale;
+};
+
+void PrintTo(const CountCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MeterlogCount : public MeterlogRun, public testing::WithParamInterface<CountCase>
+{
+};
+
+// --count readings, each on a whole line: the inputs in the order asked, each with its own
+// reading and the volts as the meters show them, with a full stop even under a comma locale.
+TEST_P(MeterlogCount, RecordsThatManyReadings)
+{
+    const CountCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartBoard({}));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (c.commaLocale) {
+        ASSERT_FALSE(CommaLocale::Directory().empty()) << "no locale with a decimal comma";
+        env.insert(QStringLiteral("LOCPATH"), QString::fromStdString(CommaLocale::Directory()));
+        env.insert(QStringLiteral("LC_ALL"), QLatin1String(CommaLocale::Name));
+    }
+    const QString out = File("out.txt");
+    // A period no reply misses even on a loaded machine: a tick that overtook a reply would
+    // make the exchange pair bytes of two replies, which the record would faithfully show.
+    Meterlog run(QStringList{"--device", board_->Path(), "--count", QString::number(c.count),
+                             "--period", "200", "--output", out} +
+                     c.args,
+                 env);
+    ASSERT_EQ(run.Wait(), 0) << run.ErrLines().join('\n').toStdString();
+    EXPECT_TRUE(run.ErrLines().isEmpty()) << run.ErrLines().join('\n').toStdString();
+    EXPECT_TRUE(RecordFileIsWhole(out));
+
+    const auto readings = RecordFileReadings(out);
+    ASSERT_EQ(int(readings.size()), c.count);
+    const bool csv = !c.args.contains("jsonl");
+    EXPECT_EQ(RecordFileLines(out).size(), c.count + (csv ? 1 : 0)) << "header only in CSV";
+    // Each input asked for, each reading its input's. (On a loaded machine a reply late past a
+    // tick leaves its reading out, so the order may skip one.)
+    std::set<std::string> seen;
+    for (int i = 0; i < c.count; ++i) {
+        const auto &r = readings[std::size_t(i)];
+        seen.insert(r.input);
+        EXPECT_NE(std::find(c.inputs.begin(), c.inputs.end(), r.input), c.inputs.end()) << i;
+        // The single-channel poll never names an input: the board answers with its last one.
+        const std::uint16_t expected = r.input.empty() ? 93 : boardReadings_.at(r.input);
+        EXPECT_EQ(r.reading, expected) << r.input;
+        EXPECT_EQ(r.volts, double(voltsOf(expected)));
+    }
+    EXPECT_EQ(seen.size(), c.inputs.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meterlog, MeterlogCount,
+    testing::Values(CountCase{"AllFourInputs", {}, 8, {"A0", "A1", "A2", "A3"}, false},
+                    CountCase{"AllFourInputsCommaLocale", {}, 8, {"A0", "A1", "A2", "A3"}, true},
+                    CountCase{"ChosenInputsInTheirOrderJsonl",
+                              {"--inputs", "2,0", "--format", "jsonl"},
+                              5,
+                              {"A2", "A0"},
+                              false},
+                    CountCase{"SingleChannel", {"--single"}, 4, {""}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --seconds ends the run by itself, after whole lines, even when it ends before the first
+// request would go out.
+TEST_F(MeterlogRun, TimeLimitEndsTheRun)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard({}));
+    struct Case {
+        QStringList args;
+        std::size_t fewestReadings;
+    };
+    const Case cases[] = {{{"--single", "--seconds", "0.6"}, 1},
+                          {{"--single", "--period", "3600000", "--seconds", "0.3"}, 0}};
+    for (const Case &c : cases) {
+        const QString out = File("out.csv");
+        QFile::remove(out);
+        QElapsedTimer clock;
+        clock.start();
+        Meterlog run(QStringList{"--device", board_->Path(), "--output", out} + c.args);
+        ASSERT_EQ(run.Wait(), 0) << c.args.join(' ').toStdString();
+        EXPECT_GE(clock.elapsed(), std::llround(c.args.last().toDouble() * 1000));
+        EXPECT_TRUE(RecordFileIsWhole(out));
+        EXPECT_GE(RecordFileReadings(out).size(), c.fewestReadings);
+    }
+}
+
+class MeterlogSignal : public MeterlogRun, public testing::WithParamInterface<int>
+{
+};
+
+// A signal that comes while an exchange is under way (the board takes 15 ms over each reply)
+// ends the run with status 0 and a file whose every line is whole.
+TEST_P(MeterlogSignal, EndsCleanlyWithWholeLines)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard({"--delay", "15"}));
+    const QString out = File("out.csv");
+    Meterlog run({"--device", board_->Path(), "--output", out});
+    ASSERT_TRUE(WaitUntil([&] { return RecordFileReadings(out).size() >= 3; }, WaitMs));
+    run.Signal(GetParam());
+    ASSERT_EQ(run.Wait(), 0);
+    EXPECT_TRUE(RecordFileIsWhole(out));
+    // A loaded machine may hold the slow board back long enough to be reported; nothing else.
+    for (const QString &line : run.ErrLines())
+        EXPECT_TRUE(line.startsWith("meterlog: the board") ||
+                    line.startsWith("meterlog: readings left out"))
+            << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Meterlog, MeterlogSignal, testing::Values(SIGINT, SIGTERM),
+                         [](const auto &info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
+
+// The board goes away (cable pulled): one message, its own exit status, the record whole.
+TEST_F(MeterlogRun, DeviceLossEndsWithItsStatusAndOneMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard({}));
+    const QString out = File("out.csv");
+    Meterlog run({"--device", board_->Path(), "--output", out});
+    ASSERT_TRUE(WaitUntil([&] { return RecordFileReadings(out).size() >= 2; }, WaitMs));
+    board_->Kill();
+    ASSERT_EQ(run.Wait(), 4);
+    const QStringList err = run.ErrLines();
+    ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
+    EXPECT_TRUE(err[0].startsWith("meterlog: the device went away")) << err[0].toStdString();
+    EXPECT_TRUE(RecordFileIsWhole(out));
+}
+
+// A port that cannot be opened: one message naming it, its own exit status, no record written.
+TEST_F(MeterlogRun, PortThatCannotBeOpened)
+{
+    const QString missing = File("no-such-device");
+    const QStringList cases[] = {{"--device", missing}, {"--ports", missing, "--port", "2"}};
+    for (const QStringList &args : cases) {
+        Meterlog run(args + QStringList{"--output", File("out.csv")});
+        EXPECT_EQ(run.Wait(), 3) << args.join(' ').toStdString();
+        const QStringList err = run.ErrLines();
+        ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
+        EXPECT_TRUE(err[0].startsWith("meterlog: cannot open the port")) << err[0].toStdString();
+        EXPECT_TRUE(RecordFileReadings(File("out.csv")).empty());
+    }
+}
+
+// A board that stops answering is said once, however long it stays silent, and once more when
+// it answers again; the run goes on meanwhile.
+TEST_F(MeterlogRun, SilentBoardIsReportedOnceAndAgainWhenItAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard({}));
+    const QString out = File("out.csv");
+    Meterlog run({"--device", board_->Path(), "--output", out});
+    ASSERT_TRUE(WaitUntil([&] { return RecordFileReadings(out).size() >= 2; }, WaitMs));
+    board_->Pause();
+    ASSERT_TRUE(WaitUntil([&] { return !run.ErrLines().isEmpty(); }, WaitMs));
+    // Twice as many requests again without an answer: still the one message.
+    RunEventLoopFor(1s);
+    board_->Resume();
+    const std::size_t before = RecordFileReadings(out).size();
+    ASSERT_TRUE(WaitUntil([&] { return run.ErrLines().size() >= 2; }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return RecordFileReadings(out).size() > before + 4; }, WaitMs));
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 0);
+    // The replies the board owes pile up meanwhile and come all at once: the readings made of
+    // them are left out, which may be said too.
+    QStringList err = run.ErrLines();
+    err.removeAll("meterlog: readings left out: the board answers later than the period (a "
+                  "longer --period helps)");
+    // A loaded machine may hold the board back again later; the first two tell this silence.
+    ASSERT_GE(err.size(), 2) << err.join('\n').toStdString();
+    EXPECT_EQ(err[0], "meterlog: the board has not answered 10 requests in a row; still asking");
+    EXPECT_EQ(err[1], "meterlog: the board answers again");
+    for (const QString &line : err.mid(2))
+        EXPECT_TRUE(line == err[0] || line == err[1]) << line.toStdString();
+}
+
+// A board slower than the period: the meters' exchange then pairs bytes of two replies or
+// credits one input's reading to the next. Such readings stay out of the record, which is said
+// once; with a period the board keeps up with, every reading is recorded again.
+TEST_F(MeterlogRun, ReadingsOfOvertakenRequestsAreLeftOut)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard({"--delay", "30"}));
+    struct Case {
+        QStringList args;
+        int messages;
+    };
+    const Case cases[] = {{{"--seconds", "1.5"}, 1}, {{"--count", "6", "--period", "250"}, 0}};
+    for (const Case &c : cases) {
+        const QString out = File("out.csv");
+        QFile::remove(out);
+        Meterlog run(QStringList{"--device", board_->Path(), "--output", out} + c.args);
+        ASSERT_EQ(run.Wait(), 0);
+        const QStringList err = run.ErrLines();
+        // A loaded machine that delays the ticks too can let some readings in between.
+        ASSERT_LE(err.size(), c.messages) << err.join('\n').toStdString();
+        if (!err.isEmpty()) {
+            EXPECT_TRUE(err[0].startsWith("meterlog: readings left out")) << err[0].toStdString();
+        }
+        for (const auto &r : RecordFileReadings(out))
+            EXPECT_EQ(r.reading, boardReadings_.at(r.input)) << r.time << " " << r.input;
+    }
+}
+
+// --summary of what meterlog recorded: per input the count and the volts; a cut-off last line
+// is left out and said.
+TEST_F(MeterlogRun, SummaryOfARecordedFile)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard({}));
+    const QString out = File("night.csv");
+    Meterlog record(
+        {"--device", board_->Path(), "--count", "12", "--period", "200", "--output", out});
+    ASSERT_EQ(record.Wait(), 0);
+    {
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("2026-03-01T21:00:00.250-03:00,A0,51"); // the writer was cut off here
+    }
+    Meterlog summary({"--summary", out});
+    ASSERT_EQ(summary.Wait(), 0);
+    const QStringList rows = summary.Out().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 5) << summary.Out().toStdString();
+    EXPECT_TRUE(rows[0].startsWith("input    readings  first"));
+    for (int i = 0; i < 4; ++i) {
+        const QStringList cells = rows[i + 1].simplified().split(' ');
+        ASSERT_EQ(cells.size(), 7) << rows[i + 1].toStdString();
+        const std::string input{'A', char('0' + i)};
+        const QString volts = QString::number(double(voltsOf(boardReadings_.at(input))), 'g', 17);
+        EXPECT_EQ(cells[0].toStdString(), input);
+        EXPECT_EQ(cells[1], "3");
+        EXPECT_EQ(cells[4], volts) << "min";
+        EXPECT_EQ(cells[5], volts) << "max";
+    }
+    const QStringList err = summary.ErrLines();
+    ASSERT_EQ(err.size(), 1);
+    EXPECT_TRUE(err[0].contains("1 line(s)")) << err[0].toStdString();
+
+    Meterlog missing({"--summary", File("none.csv")});
+    EXPECT_EQ(missing.Wait(), 5);
+    EXPECT_EQ(missing.ErrLines().size(), 1);
+}
+
+struct WireCase {
+    const char *name;
+    QStringList args;
+    std::vector<unsigned> channels; // named in turn; empty for the single-channel poll
+};
+
+void PrintTo(const WireCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MeterlogWire : public MeterlogRun, public testing::WithParamInterface<WireCase>
+{
+};
+
+// What meterlog sends is the meters' own exchange, as the board's log shows it: nothing but the
+// channel bytes asked for, 0xFE and 0xFF, in the exchange's order; 0xFE at least the board's
+// 5 ms after its channel byte.
+TEST_P(MeterlogWire, SpeaksTheMetersExchange)
+{
+    const WireCase &c = GetParam();
+    const QString log = File("board.log");
+    ASSERT_NO_FATAL_FAILURE(StartBoard({"--pace", "--log", log}));
+    // The period leaves every reply time to come, so that the order on the line is the
+    // exchange's own and not the reordering a tick that overtakes a reply causes.
+    Meterlog run(QStringList{"--device", board_->Path(), "--count", "16", "--period", "200",
+                             "--output", File("out.csv")} +
+                 c.args);
+    ASSERT_EQ(run.Wait(), 0);
+    ASSERT_EQ(board_->Terminate(), 0);
+    const std::vector<LoggedByte> bytes = ReadBoardLog(log);
+    ASSERT_GE(bytes.size(), 16u * 2);
+
+    std::vector<unsigned> named;
+    std::vector<double> pauses;
+    unsigned before = 0xFF; // what the board saw last
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned b = bytes[i].byte;
+        if (b == 0xFE) {
+            // A request follows its channel byte, or (single channel) a finished exchange or
+            // a request that went unanswered before the next tick.
+            if (!c.channels.empty()) {
+                ASSERT_LE(before, 3u) << "0xFE without its channel byte at " << i;
+                pauses.push_back(bytes[i].seconds - bytes[i - 1].seconds);
+            }
+        } else if (b == 0xFF) {
+            // Sent on a low byte's arrival, never inside a tick (a reply late past a tick can
+            // make it follow another 0xFF).
+            ASSERT_GE(before, 0xFEu) << "0xFF right after a channel byte, at " << i;
+        } else {
+            ASSERT_FALSE(c.channels.empty()) << "channel byte in the single-channel poll";
+            ASSERT_NE(std::find(c.channels.begin(), c.channels.end(), b), c.channels.end())
+                << "byte " << b << " at " << i;
+            if (named.empty() || named.back() != b)
+                named.push_back(b);
+        }
+        before = b;
+    }
+    if (c.channels.empty())
+        return;
+    // The inputs in the order asked; a tick before the reply names the same input again. (A
+    // reply late past two ticks on a loaded machine can complete two inputs between ticks.)
+    ASSERT_FALSE(named.empty());
+    EXPECT_EQ(named.front(), c.channels.front());
+    int inTurn = 0;
+    for (std::size_t i = 1; i < named.size(); ++i) {
+        const auto at = std::find(c.channels.begin(), c.channels.end(), named[i - 1]);
+        const auto next = at + 1 == c.channels.end() ? c.channels.front() : *(at + 1);
+        inTurn += named[i] == next;
+    }
+    EXPECT_GE(inTurn * 10, int(named.size() - 1) * 8);
+    // The board stamps a byte when it gets round to reading it: on a loaded machine it may read
+    // the two together, late. A request sent without the pause never shows the pause at all;
+    // one sent after it shows it whenever the board was awake.
+    const auto paused =
+        std::count_if(pauses.begin(), pauses.end(), [](double p) { return p >= 0.0049; });
+    EXPECT_GE(paused * 4, long(pauses.size())) << "requests that came 5 ms after their channel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Meterlog, MeterlogWire,
+                         testing::Values(WireCase{"FourInputs", {}, {0, 1, 2, 3}},
+                                         WireCase{"ChosenInputs", {"--inputs", "3,1"}, {3, 1}},
+                                         WireCase{"SingleChannel", {"--single"}, {}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
