@@ -189,6 +189,14 @@ int Application::Run(int &argc, char **argv, const ProgramInfo &program, const Q
         if (!outcome.options.ports.isNull())
             qputenv("METER_PORTS", outcome.options.ports.toLocal8Bit());
         MainWindow main = createWindow(outcome.options);
+        // Both run once the window is up, so that a box they show has the window behind it;
+        // recording starts first so that it holds the connection's first reading.
+        if (!outcome.options.record.isEmpty() && main.recordTo) {
+            QTimer::singleShot(0, main.window.get(),
+                               [record = main.recordTo, path = outcome.options.record] {
+                                   Guard([&] { record(path); });
+                               });
+        }
         if (outcome.options.connect) {
             const int port = *outcome.options.connect;
             QTimer::singleShot(0, main.window.get(),

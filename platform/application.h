@@ -19,17 +19,21 @@ class TPortList;
 
 enum class BoxIcon { None, Stop };
 
-// A program's main window and the two controls through which --connect works.
+// A program's main window, the two controls through which --connect works and the way
+// --record starts its recording.
 struct MainWindow {
     std::unique_ptr<QWidget> window;
     TPortList *ports = nullptr;
     QAbstractButton *connectButton = nullptr;
+    std::function<void(const QString &path)> recordTo;
 };
 
-// The main window of a form whose port list is Puerto and whose connect button is Boton1.
+// The main window of a form whose port list is Puerto, whose connect button is Boton1 and which
+// records with RecordTo.
 template <class Form> MainWindow MainWindowOf(std::unique_ptr<Form> form)
 {
-    MainWindow main{nullptr, form->Puerto, form->Boton1};
+    MainWindow main{nullptr, form->Puerto, form->Boton1,
+                    [f = form.get()](const QString &path) { f->RecordTo(path); }};
     main.window = std::move(form);
     return main;
 }

@@ -75,6 +75,9 @@ all_inputs_read() {
     board_bytes | tr '\n' ' ' | grep -q '00 fe ff 01 fe ff 02 fe ff 03 fe ff 00 fe ff 01 fe ff 02 fe ff 03'
 }
 
+# The file holds at least n lines.
+has_lines() { [[ -f $1 ]] && (($(wc -l <"$1") >= $2)); }
+
 run_program() {
     local program=$1
     shift
@@ -169,14 +172,22 @@ unimeter | quadmeter)
     new_tmp
     start_display
     start_board
-    run_program "$check" --ports "$BOARD" --connect
+    run_program "$check" --ports "$BOARD" --connect --record "$tmp/$check.csv"
     if [[ $check == unimeter ]]; then
         wait_for "unimeter's readings" 120 replies_reach_window 5
+        input=''
     else
         wait_for "quadmeter's readings of A0 to A3" 120 all_inputs_read
+        input='A[0-3]'
     fi
+    # Every reading the window completed is in the record, behind one header.
+    wait_for "$check's record" 120 has_lines "$tmp/$check.csv" 5
     kill -0 "$PROGRAM_PID" || fail "$check ended: $(cat "$tmp/$check.err")"
-    echo "$check, unpacked from the package, reads the board on COM1"
+    [[ $(head -n1 "$tmp/$check.csv") == time,input,reading,volts ]] || fail "no record header"
+    tail -n +2 "$tmp/$check.csv" | head -n 4 |
+        grep -Evq "^[0-9-]+T[0-9:.]+[+-][0-9:]+,$input,[0-9]+,[0-9.]+$" &&
+        fail "record lines: $(cat "$tmp/$check.csv")"
+    echo "$check, unpacked from the package, reads the board on COM1 and records it"
     ;;
 meterlog)
     new_tmp
