@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,6 +44,11 @@ void PtyBoard::Unplug()
     if (master_ >= 0)
         ::close(master_);
     slave_ = master_ = -1;
+}
+
+bool PtyBoard::HangUp()
+{
+    return slave_ >= 0 && ::ioctl(slave_, TIOCVHANGUP) == 0;
 }
 
 void PtyBoard::onReadable()
