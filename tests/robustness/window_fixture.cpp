@@ -38,7 +38,7 @@ bool WindowRobustness::WaitForBoardLine(const QByteArray &prefix)
         WaitMs);
 }
 
-double WindowRobustness::CpuPercentOver(std::chrono::milliseconds time)
+double CpuPercentOver(std::chrono::milliseconds time)
 {
     const auto cpuBefore = ProcessCpuTime();
     const auto wallBefore = std::chrono::steady_clock::now();

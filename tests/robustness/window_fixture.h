@@ -26,8 +26,6 @@ class WindowRobustness : public testing::TestWithParam<Program>
     bool WaitShows(std::uint16_t reading);
     // Waits for the board to print a line starting with prefix.
     bool WaitForBoardLine(const QByteArray &prefix);
-    // The CPU share of one core this process takes over the given time, in percent.
-    static double CpuPercentOver(std::chrono::milliseconds time);
 
     BoxRecorder recorder_;
     std::unique_ptr<EnvScope> ports_;
@@ -37,6 +35,10 @@ class WindowRobustness : public testing::TestWithParam<Program>
 
 // Resident memory of this process in bytes.
 long long ResidentBytes();
+
+// The share of one core this process takes while its event loop runs for the given time, in
+// percent.
+double CpuPercentOver(std::chrono::milliseconds time);
 
 #define FOR_BOTH_PROGRAMS(Suite)                                                                   \
     INSTANTIATE_TEST_SUITE_P(                                                                      \
