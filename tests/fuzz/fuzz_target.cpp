@@ -1,0 +1,32 @@
+// A libFuzzer target: each input goes through the check the build names in FUZZ_CHECK; a
+// difference from the reference aborts with its description, and libFuzzer keeps the input as a
+// crash file for the replay corpus.
+#include "exchange_check.h"
+#include "text_check.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+
+unsigned long long events = 0;
+
+// Printed when libFuzzer ends the run: what was checked, beside its own figures.
+struct Tally {
+    ~Tally() { std::fprintf(stderr, "checked events: %llu\n", events); }
+} tally;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const CheckResult result = FUZZ_CHECK(data, size);
+    events += result.events;
+    if (!result.mismatch.empty()) {
+        std::fprintf(stderr, "MISMATCH: %s\n", result.mismatch.c_str());
+        std::abort();
+    }
+    return 0;
+}
