@@ -4,7 +4,6 @@
 #include "four_channel_exchange.h"
 #include "single_channel_exchange.h"
 
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -83,18 +82,19 @@ const char *name(reference::Outcome o)
     return "?";
 }
 
+// The names of the fields that differ.
 class Differences
 {
   public:
     template <class A, class B> void Field(const char *what, const A &real, const B &expected)
     {
         if (!(real == expected))
-            out_ << ' ' << what;
+            text_ += std::string(" ") + what;
     }
-    std::string Text() const { return out_.str(); }
+    const std::string &Text() const { return text_; }
 
   private:
-    std::ostringstream out_;
+    std::string text_;
 };
 
 bool sameLine(const ScriptedLine &real, const reference::Line &ref)
