@@ -11,11 +11,20 @@
 namespace
 {
 
+constexpr unsigned long long TallyEvery = 1'000'000;
 unsigned long long events = 0;
 
-// Printed when libFuzzer ends the run: what was checked, beside its own figures.
+// What was checked, beside libFuzzer's own figures: every million events (libFuzzer may end
+// the process without running destructors) and at a normal end.
 struct Tally {
     ~Tally() { std::fprintf(stderr, "checked events: %llu\n", events); }
+    void Add(std::size_t n)
+    {
+        const unsigned long long before = events;
+        events += n;
+        if (events / TallyEvery != before / TallyEvery)
+            std::fprintf(stderr, "checked events: %llu\n", events);
+    }
 } tally;
 
 } // namespace
@@ -23,7 +32,7 @@ struct Tally {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const CheckResult result = FUZZ_CHECK(data, size);
-    events += result.events;
+    tally.Add(result.events);
     if (!result.mismatch.empty()) {
         std::fprintf(stderr, "MISMATCH: %s\n", result.mismatch.c_str());
         std::abort();
