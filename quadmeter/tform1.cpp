@@ -47,7 +47,12 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
 
 TForm1::~TForm1()
 {
-    // The port outlives this body; nothing may reach the handlers once the window goes.
+    // The port outlives this body; nothing may reach the handlers once the window goes. Nor may
+    // the controls: deleting them can still make the port list report a change (its text loses
+    // the focus), and by then this is no longer a TForm1.
+    for (QObject *control : {static_cast<QObject *>(Puerto), static_cast<QObject *>(Boton1),
+                             static_cast<QObject *>(Timer1)})
+        control->disconnect(this);
     Timer1->stop();
     PuertoCom->OnRxChar = nullptr;
     PuertoCom->OnDeviceLost = nullptr;

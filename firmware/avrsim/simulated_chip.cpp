@@ -1,5 +1,7 @@
 #include "simulated_chip.h"
 
+#include <cstdlib>
+
 #include <simavr/avr_adc.h>
 #include <simavr/avr_uart.h>
 #include <simavr/sim_avr.h>
@@ -61,6 +63,12 @@ SimulatedChip::SimulatedChip(const Settings &settings) : frequency(settings.freq
         throw std::runtime_error(std::string("unknown chip ") + mcu);
     avr_init(avr);
     avr_load_firmware(avr, &firmware);
+    // The chip holds copies of the memory images now; they are ours to give back. (The symbol
+    // table stays: a tracing simavr keeps pointers into it.)
+    for (void *buffer :
+         {static_cast<void *>(firmware.flash), static_cast<void *>(firmware.eeprom),
+          static_cast<void *>(firmware.fuse), static_cast<void *>(firmware.lockbits)})
+        std::free(buffer);
 
     // A plain avr-libc ELF names neither clock nor voltages: without them simavr runs at
     // 1 MHz and measures against 3.3 V.
@@ -85,8 +93,10 @@ SimulatedChip::SimulatedChip(const Settings &settings) : frequency(settings.freq
 
 SimulatedChip::~SimulatedChip()
 {
-    if (avr)
+    if (avr) {
         avr_terminate(avr);
+        std::free(avr);
+    }
 }
 
 bool SimulatedChip::Step()

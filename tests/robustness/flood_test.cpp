@@ -32,7 +32,9 @@ TEST_P(Flood, MemoryStaysFlatAndReadingsComeBackRight)
     ASSERT_TRUE(WaitShows(778));
     const long long growth = ResidentBytes() - before;
     RecordProperty("flood_rss_growth_kb", int(growth / 1024));
+#ifndef __SANITIZE_ADDRESS__ // AddressSanitizer holds freed memory back: its figure is its own
     EXPECT_LT(growth, 4 << 20) << "resident memory grew by " << growth / 1024 << " kB";
+#endif
     EXPECT_TRUE(window_->Connected());
     EXPECT_TRUE(recorder_.boxes.empty());
 }
