@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial_line.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -14,6 +16,14 @@ inline std::uint8_t FirstByte(const std::string &text)
     if (text.empty())
         throw std::out_of_range("No se recibió ningún byte");
     return static_cast<std::uint8_t>(text.front());
+}
+
+// One reply: every pending byte is read into rxText (replacing what it held) and the first one is
+// taken; the rest are dropped. Throws as FirstByte does, with rxText then empty.
+inline std::uint8_t TakeReply(SerialLine &line, std::string &rxText)
+{
+    rxText = line.ReadText();
+    return FirstByte(rxText);
 }
 
 } // namespace core

@@ -18,8 +18,8 @@ FourChannelExchange::FourChannelExchange(SerialLine &line, Sleeper sleeper)
 
 void FourChannelExchange::Tick()
 {
-    // A failed channel-byte write throws here and skips the pause and the request.
-    line_.WriteChar(Channel);
+    if (!line_.WriteChar(Channel))
+        return;
     sleep_(ChannelPause);
     line_.WriteChar(RequestByte);
 }
@@ -27,18 +27,16 @@ void FourChannelExchange::Tick()
 std::optional<FourChannelExchange::Reading> FourChannelExchange::Arrival()
 {
     switch (RxState) {
-    case 0:
-        RxText = line_.ReadText();
-        LowByte = FirstByte(RxText);
-        // Advanced before the write, so a failed write still takes the next byte as high byte.
-        RxState = 1;
+    case LowByteDue:
+        LowByte = TakeReply(line_, RxText);
+        // The next byte is taken as the high byte whether or not the line takes the request.
+        RxState = HighByteDue;
         line_.WriteChar(NextByte);
         return std::nullopt;
-    case 1: {
-        RxText = line_.ReadText();
-        HighByte = FirstByte(RxText);
+    case HighByteDue: {
+        HighByte = TakeReply(line_, RxText);
         const Reading reading{Channel, ReadingToVolts(HighByte, LowByte)};
-        RxState = 0;
+        RxState = LowByteDue;
         // Wrap on anything out of range too, so the channel always names one of the gauges.
         ++Channel;
         if (Channel >= ChannelCount)

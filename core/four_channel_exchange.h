@@ -21,6 +21,10 @@ class FourChannelExchange
     static constexpr int ChannelCount = 4;
     static constexpr std::chrono::milliseconds ChannelPause{5};
 
+    // The values of RxState: which reply the next arrival is taken as. There is no idle state.
+    static constexpr std::uint8_t LowByteDue = 0;
+    static constexpr std::uint8_t HighByteDue = 1;
+
     using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
     struct Reading {
@@ -31,13 +35,16 @@ class FourChannelExchange
     // The sleeper blocks for the channel pause; tests pass one that records instead.
     explicit FourChannelExchange(SerialLine &line, Sleeper sleeper = {});
 
-    // Poll tick: channel byte, pause, request. Changes neither RxState nor Channel.
+    // Poll tick: channel byte, pause, request. Changes neither RxState nor Channel. When the line
+    // refuses the channel byte the pause and the request are skipped: the board would answer
+    // for whichever input it chose last.
     void Tick();
     // Bytes arrived: a completed reading, with the channel it belongs to. Throws
     // std::out_of_range when the read yields no byte (state left as it was).
     std::optional<Reading> Arrival();
 
-    std::uint8_t RxState = 0; // 0 low byte due, 1 high byte due
+    // quadmeter resumes where it stood: connecting and disconnecting leave both as they are.
+    std::uint8_t RxState = LowByteDue;
     std::uint8_t Channel = 0;
     std::uint8_t LowByte = 0;
     std::uint8_t HighByte = 0;

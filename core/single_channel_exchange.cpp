@@ -8,25 +8,24 @@ namespace core
 
 void SingleChannelExchange::Tick()
 {
-    // The state changes only once the request was taken: a failed write leaves it as it was.
+    // A refused request gets no reply; the state waits for it all the same, as for a lost one,
+    // and the next tick asks again.
     line_.WriteChar(RequestByte);
-    RxState = 1;
+    RxState = LowByteDue;
 }
 
 std::optional<float> SingleChannelExchange::Arrival()
 {
     switch (RxState) {
-    case 1:
-        RxText = line_.ReadText();
-        LowByte = FirstByte(RxText);
-        // Advanced before the write, so a failed write still waits for the high byte.
-        RxState = 2;
+    case LowByteDue:
+        LowByte = TakeReply(line_, RxText);
+        // The high byte is due whether or not the line takes the request for it.
+        RxState = HighByteDue;
         line_.WriteChar(NextByte);
         return std::nullopt;
-    case 2:
-        RxText = line_.ReadText();
-        HighByte = FirstByte(RxText);
-        RxState = 0;
+    case HighByteDue:
+        HighByte = TakeReply(line_, RxText);
+        RxState = Idle;
         return ReadingToVolts(HighByte, LowByte);
     default:
         // Idle: the input stays pending and the next request's read takes it.

@@ -16,6 +16,11 @@ class SingleChannelExchange
     static constexpr std::uint8_t RequestByte = 0xFE;
     static constexpr std::uint8_t NextByte = 0xFF;
 
+    // The values of RxState: which reply the exchange waits for.
+    static constexpr std::uint8_t Idle = 0;
+    static constexpr std::uint8_t LowByteDue = 1;
+    static constexpr std::uint8_t HighByteDue = 2;
+
     explicit SingleChannelExchange(SerialLine &line) : line_(line) {}
 
     // Poll tick: starts a new exchange, abandoning one in progress.
@@ -23,10 +28,11 @@ class SingleChannelExchange
     // Bytes arrived: returns the volts of a completed reading. Throws std::out_of_range when
     // the read yields no byte (state left as it was).
     std::optional<float> Arrival();
-    // Connect and disconnect put the exchange back to idle.
-    void Reset() { RxState = 0; }
+    // unimeter starts every connection afresh: connect and disconnect put the exchange back to
+    // idle, and a held low byte is never used.
+    void Reset() { RxState = Idle; }
 
-    std::uint8_t RxState = 0; // 0 idle, 1 low byte due, 2 high byte due
+    std::uint8_t RxState = Idle;
     std::uint8_t LowByte = 0;
     std::uint8_t HighByte = 0;
     std::string RxText;

@@ -16,7 +16,6 @@ struct IndicatorSettings {
     QColor BackColor{221, 221, 221};
     QColor NumberBackColor{211, 211, 211}; // unlit segments
     QColor NumberForeColor{128, 0, 0};     // lit segments
-    QColor NumberForeColor1{255, 0, 0};    // hover colour; never used without mouse action
 
     bool operator==(const IndicatorSettings &) const = default;
 };

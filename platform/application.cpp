@@ -1,10 +1,12 @@
 #include "application.h"
 
+#include "port_list.h"
 #include "reading.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -16,6 +18,7 @@ namespace
 
 struct Shell {
     QString title;
+    QString program;
     Application::Presenter presenter;
 };
 
@@ -39,7 +42,39 @@ void present(const QString &text, const QString &caption, BoxIcon icon)
     box.exec();
 }
 
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+QStringList argumentList(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// --connect: the port picked in the list and the button pressed, as by the user, so every
+// reaction of the window (the open-failure box included) is the one a click gets.
+void connectAtStart(TPortList *ports, QAbstractButton *connectButton, int port)
+{
+    if (!ports || !connectButton)
+        return;
+    ports->Pick(port - 1);
+    connectButton->click();
+}
+
 } // namespace
+
+void Application::TellTerminal(const QString &line)
+{
+    const QString who =
+        shell().program.isEmpty() ? QString() : shell().program + QStringLiteral(": ");
+    print(stderr,
+          who + QString(line).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n'));
+}
 
 void Application::SetTitle(const QString &title)
 {
@@ -96,8 +131,10 @@ int Application::Run(int &argc, char **argv, const QString &title,
         SetTitle(title);
         core::SetDecimalSeparator(RegionalDecimalSeparator());
         std::unique_ptr<QWidget> window = createWindow();
-        window->show();
-        app->exec();
+        if (window) {
+            window->show();
+            app->exec();
+        }
     } catch (const std::exception &e) {
         if (app)
             ShowException(e);
@@ -108,6 +145,49 @@ int Application::Run(int &argc, char **argv, const QString &title,
             ShowUnknownException();
     }
     return 0;
+}
+
+int Application::Run(int &argc, char **argv, const ProgramInfo &program, const QString &title,
+                     const MainWindowFactory &createWindow)
+{
+    shell().program = program.name;
+    {
+        // Help, version and mistakes are answered before the window system starts, so they need
+        // no display.
+        const CommandLineOutcome early =
+            ParseCommandLine(WithoutWindowSystemOptions(argumentList(argc, argv)), program);
+        if (early.action == CommandLineOutcome::Action::Exit) {
+            print(stdout, early.output);
+            print(stderr, early.error);
+            return early.exitCode;
+        }
+    }
+    // Qt takes its own options (-platform, -style, ...) out of argv when the application object
+    // is made; what is left is ours.
+    int exitCode = 0;
+    const int status = Run(argc, argv, title, [&]() -> std::unique_ptr<QWidget> {
+        const CommandLineOutcome outcome = ParseCommandLine(QCoreApplication::arguments(), program);
+        if (outcome.action == CommandLineOutcome::Action::Exit) {
+            print(stdout, outcome.output);
+            print(stderr, outcome.error);
+            exitCode = outcome.exitCode;
+            return nullptr;
+        }
+        // Every look-up of a port's device reads METER_PORTS, so the option simply stands in
+        // for it for this run.
+        if (!outcome.options.ports.isNull())
+            qputenv("METER_PORTS", outcome.options.ports.toLocal8Bit());
+        MainWindow main = createWindow(outcome.options);
+        if (outcome.options.connect) {
+            const int port = *outcome.options.connect;
+            QTimer::singleShot(0, main.window.get(),
+                               [ports = main.ports, button = main.connectButton, port] {
+                                   Guard([&] { connectAtStart(ports, button, port); });
+                               });
+        }
+        return std::move(main.window);
+    });
+    return exitCode != 0 ? exitCode : status;
 }
 
 } // namespace platform

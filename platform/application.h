@@ -1,5 +1,8 @@
 #pragma once
 
+#include "command_line.h"
+
+#include <QAbstractButton>
 #include <QString>
 #include <QWidget>
 
@@ -8,16 +11,34 @@
 #include <memory>
 #include <utility>
 
-namespace platform {
+namespace platform
+{
+
+class TPortList;
 
 enum class BoxIcon { None, Stop };
+
+// A program's main window and the two controls through which --connect works.
+struct MainWindow {
+    std::unique_ptr<QWidget> window;
+    TPortList *ports = nullptr;
+    QAbstractButton *connectButton = nullptr;
+};
+
+// The main window of a form whose port list is Puerto and whose connect button is Boton1.
+template <class Form> MainWindow MainWindowOf(std::unique_ptr<Form> form)
+{
+    MainWindow main{nullptr, form->Puerto, form->Boton1};
+    main.window = std::move(form);
+    return main;
+}
 
 // The program's application object: its title, the standard error display and the message
 // boxes. Handlers run through Guard so that no exception ever reaches Qt's event loop: each one
 // is shown in the standard error box and the program carries on.
 class Application
 {
-public:
+  public:
     static void SetTitle(const QString &title);
     static QString Title();
 
@@ -32,7 +53,8 @@ public:
     static void ShowMessage(const QString &text, const QString &caption, BoxIcon icon);
 
     // Tests capture the boxes instead of showing them; an empty presenter restores real boxes.
-    using Presenter = std::function<void(const QString &text, const QString &caption, BoxIcon icon)>;
+    using Presenter =
+        std::function<void(const QString &text, const QString &caption, BoxIcon icon)>;
     static void SetPresenter(Presenter presenter);
 
     // The user's regional decimal separator: one character, else '.'.
@@ -43,6 +65,18 @@ public:
     // display. Always returns 0, the program's exit code.
     using WindowFactory = std::function<std::unique_ptr<QWidget>()>;
     static int Run(int &argc, char **argv, const QString &title, const WindowFactory &createWindow);
+
+    // Runs a window program with its command line (--help, --version, --ports, --connect,
+    // --record; see ParseCommandLine). Help and version are answered before the window system
+    // starts; a mistake on the command line is reported on standard error and ends the program
+    // with status 2 before any window is made. Otherwise as Run above, given the options.
+    using MainWindowFactory = std::function<MainWindow(const CommandLine &options)>;
+    static int Run(int &argc, char **argv, const ProgramInfo &program, const QString &title,
+                   const MainWindowFactory &createWindow);
+
+    // One line on standard error for whoever started the program from a terminal, e.g. why a
+    // port could not be opened: "unimeter: COM1 (/dev/ttyACM0): Permission denied".
+    static void TellTerminal(const QString &line);
 
     template <class Handler> static void Guard(Handler &&handler) noexcept
     {

@@ -134,13 +134,4 @@ QByteArray PortDevice(int portNum)
 #endif
 }
 
-QStringList DescribePorts(int lastPort)
-{
-    QStringList descriptions;
-    for (const QByteArray &device : PortDevices(lastPort))
-        descriptions.append(device.isEmpty() ? QStringLiteral("Ningún dispositivo")
-                                             : QFile::decodeName(device));
-    return descriptions;
-}
-
 } // namespace platform

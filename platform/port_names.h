@@ -16,6 +16,9 @@
 namespace platform
 {
 
+// The port list offers "COM1" to "COM9".
+inline constexpr int ListedPorts = 9;
+
 // Pure resolution: meterPortsEnv is the variable's value (null or empty when unset), present
 // every serial device path present, already in port order. Empty when no device.
 QByteArray PortDevice(int portNum, const QByteArray &meterPortsEnv, const QByteArrayList &present);
@@ -33,8 +36,5 @@ QByteArray PortDevice(int portNum);
 
 // The devices of ports 1..lastPort (element i is port i + 1), from one look at the system.
 QByteArrayList PortDevices(int lastPort);
-
-// What the port list shows for ports 1..lastPort: each port's device, or that it has none.
-QStringList DescribePorts(int lastPort);
 
 } // namespace platform

@@ -115,6 +115,7 @@ void TVaComm::Open()
 #endif
     port_.setPortName(device);
     applySettings();
+    std::this_thread::sleep_until(settledAt_);
     if (!port_.open(QIODevice::ReadWrite)) {
         const QString reason = port_.errorString();
         port_.clearError();
@@ -147,7 +148,7 @@ void TVaComm::Close()
     port_.clearError();
     bytesCame_ = false;
     lossPending_ = false; // a loss noticed just before is moot now
-    std::this_thread::sleep_for(CloseDelay);
+    settledAt_ = std::chrono::steady_clock::now() + CloseDelay;
 }
 
 void TVaComm::purge(bool output)
@@ -195,8 +196,10 @@ bool TVaComm::WriteChar(std::uint8_t byte)
         const ssize_t written = ::write(port_.handle(), &c, 1);
         if (written == 1)
             return true;
-        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            noteLoss(QString::fromLocal8Bit(std::strerror(errno)));
             return false;
+        }
     }
 #endif
     // A full device queue makes Qt report a ResourceError here, which is no loss: the byte
@@ -270,9 +273,15 @@ void TVaComm::deliverArrival()
 
 void TVaComm::onError(QSerialPort::SerialPortError error)
 {
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+    // A write the device failed is its loss too; a ResourceError during a write only says the
+    // device queue is full (see WriteChar).
+    if (error == QSerialPort::WriteError) {
+        noteLoss(port_.errorString());
         return;
-    if (inWrite_ || !port_.isOpen() || lossPending_)
+    }
+    if (inWrite_ || (error != QSerialPort::ReadError && error != QSerialPort::ResourceError))
+        return;
+    if (!port_.isOpen() || lossPending_)
         return;
     // Qt takes an empty read for a read error and words it with whatever the thread's last
     // failed call left behind ("Inappropriate ioctl for device"). Reads come back empty on a
@@ -286,9 +295,15 @@ void TVaComm::onError(QSerialPort::SerialPortError error)
             port_.setReadBufferSize(0);
         return;
     }
+    noteLoss(check.reason.isEmpty() ? port_.errorString() : check.reason);
+}
+
+void TVaComm::noteLoss(const QString &reason)
+{
+    if (!port_.isOpen() || lossPending_)
+        return;
     lossPending_ = true;
-    lossReason_ = DeviceLostMessage(DeviceName(), openPath_,
-                                    check.reason.isEmpty() ? port_.errorString() : check.reason);
+    lossReason_ = DeviceLostMessage(DeviceName(), openPath_, reason);
     // Closing inside Qt's own notification would pull the buffers from under it; the queued
     // call runs on the very next pass of the event loop.
     QMetaObject::invokeMethod(this, &TVaComm::handleLoss, Qt::QueuedConnection);

@@ -29,7 +29,9 @@ class TVaComm : public QObject, public core::SerialLine
 {
     Q_OBJECT
   public:
-    // The pause after closing the device, so that a quick reconnect finds the board settled.
+    // The rest the board gets after a close: the next Open waits until this much time has passed
+    // since the close, so a quick reconnect finds the board settled while the close itself
+    // never holds up the window.
     static constexpr std::chrono::milliseconds CloseDelay{300};
 
     explicit TVaComm(QObject *parent = nullptr);
@@ -49,9 +51,10 @@ class TVaComm : public QObject, public core::SerialLine
     // is none.
     QString DevicePath() const;
 
-    // Throws EVaCommError with the system's reason; a failed Open leaves the port closed.
+    // Waits out what is left of CloseDelay after the last close, then opens. Throws EVaCommError
+    // with the system's reason; a failed Open leaves the port closed.
     void Open();
-    // Stops arrivals, drops unsent output, closes the device, then waits CloseDelay. Never throws;
+    // Stops arrivals, drops unsent output and closes the device; returns at once. Never throws;
     // does nothing on a closed port.
     void Close();
     // Discard received bytes (and, for PurgeReadWrite, unsent ones too). Nothing on a closed
@@ -59,8 +62,9 @@ class TVaComm : public QObject, public core::SerialLine
     void PurgeRead();
     void PurgeReadWrite();
 
-    // Queues the byte and hands it to the device at once; never blocks. False on a closed or
-    // lost port, or when WriteSize bytes are already waiting.
+    // Queues the byte and hands it to the device at once; never blocks, never throws. False on a
+    // closed or lost port, or when WriteSize bytes are already waiting. A device that fails the
+    // write is lost: false, and the loss is reported once through OnDeviceLost.
     bool WriteChar(std::uint8_t byte) override;
     // Every pending received byte, in arrival order, NULs included; empty on a closed port.
     std::string ReadText() override;
@@ -81,6 +85,7 @@ class TVaComm : public QObject, public core::SerialLine
     void onError(QSerialPort::SerialPortError error);
     void postDelivery();
     void deliverArrival();
+    void noteLoss(const QString &reason);
     void handleLoss();
     void purge(bool output);
 
@@ -94,6 +99,7 @@ class TVaComm : public QObject, public core::SerialLine
     bool lossPending_ = false; // a loss was seen and its handling is queued
     QString lossReason_;
     QString openPath_; // the device as the user named it, for the loss report
+    std::chrono::steady_clock::time_point settledAt_{}; // when the board has rested after a close
 };
 
 } // namespace platform

@@ -3,6 +3,12 @@
 
 int main(int argc, char **argv)
 {
-    return platform::Application::Run(argc, argv, QStringLiteral("ZE_3R"),
-                                      [] { return std::make_unique<quadmeter::TForm1>(); });
+    const platform::ProgramInfo program{
+        QStringLiteral("quadmeter"),
+        QStringLiteral("Four-channel voltmeter: inputs A0 to A3 of an Arduino-class board."),
+        platform::MetersVersion()};
+    return platform::Application::Run(
+        argc, argv, program, QStringLiteral("ZE_3R"), [](const platform::CommandLine &) {
+            return platform::MainWindowOf(std::make_unique<quadmeter::TForm1>());
+        });
 }

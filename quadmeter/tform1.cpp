@@ -1,9 +1,7 @@
 #include "tform1.h"
 
-#include "application.h"
 #include "fonts.h"
 #include "pictures.h"
-#include "port_names.h"
 #include "publisher.h"
 #include "reading.h"
 
@@ -21,13 +19,19 @@ using namespace std::chrono_literals;
 constexpr auto PollInterval = 50ms;
 const QString ConnectCaption = QStringLiteral("Conectar con Arduino");
 const QString DisconnectCaption = QStringLiteral("Cortar");
-const QString OpenFailureText = QStringLiteral("ERROR!! EL PUERTO YA ESTA ABIERTO O NO EXISTE!!!");
-const QString OpenFailureCaption = QStringLiteral("Tavrel");
+const platform::OpenFailureBox OpenFailure{
+    QStringLiteral("ERROR!! EL PUERTO YA ESTA ABIERTO O NO EXISTE!!!"), QStringLiteral("Tavrel"),
+    platform::BoxIcon::None};
 
-// What the window sets on each gauge; the gauge's own defaults hold the rest (a 120 degree
-// scale from 0 to 12 with 12 main and 60 sub ticks, red needle and hub, no range bands).
-display::GaugeSettings gaugeSettings(const QString &caption, const QColor &circleColor)
+} // namespace
+
+// The gauge's own defaults hold the rest (a 120 degree scale from 0 to 12 with 12 main and 60
+// sub ticks, red needle and hub, no range bands).
+display::GaugeSettings GaugeLook(int channel)
 {
+    // The scale arc is red on every gauge but A1's, which is blue.
+    const QColor circleColor = channel == 1 ? QColor(0, 0, 255) : QColor(255, 0, 0);
+    const QString caption = QStringLiteral("A%1").arg(channel);
     display::GaugeSettings g;
     g.FaceColor = QPalette().color(QPalette::Button);
     g.MarginColor = QColor(0, 128, 128);
@@ -38,39 +42,11 @@ display::GaugeSettings gaugeSettings(const QString &caption, const QColor &circl
     return g;
 }
 
-} // namespace
-
-TForm1::TForm1(QWidget *parent) : QWidget(parent)
+TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
 {
-    createComponents();
-}
-
-TForm1::~TForm1()
-{
-    // The port outlives this body; nothing may reach the handlers once the window goes. Nor may
-    // the controls: deleting them can still make the port list report a change (its text loses
-    // the focus), and by then this is no longer a TForm1.
-    for (QObject *control : {static_cast<QObject *>(Puerto), static_cast<QObject *>(Boton1),
-                             static_cast<QObject *>(Timer1)})
-        control->disconnect(this);
-    Timer1->stop();
-    PuertoCom->OnRxChar = nullptr;
-    PuertoCom->OnDeviceLost = nullptr;
-    PuertoCom->Close();
-}
-
-void TForm1::createComponents()
-{
-    setWindowTitle(QLatin1String(platform::PublisherWeb));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setWindowIcon(platform::ChipIcon());
-    setFixedSize(641, 665);
-    move(200, 21);
-    setFont(platform::DesignFont(QStringLiteral("MS Sans Serif"), 11, false));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Button);
+    // The components, in the order the window description creates them.
+    setUpWindow(QLatin1String(platform::PublisherWeb), {200, 21, 641, 665}, true,
+                platform::QuadmeterIcon());
 
     Bevel1 = new platform::TBevel(this);
     Bevel1->setGeometry(8, 40, 625, 609);
@@ -96,7 +72,6 @@ void TForm1::createComponents()
     VrLabel4 = styledLabel(QStringLiteral("UART"), {24, 536, 81, 25}, 19, LabelStyle::Raised);
     VrLabel5 = styledLabel(QLatin1String(platform::PublisherWeb), {368, 536, 241, 25}, 27,
                            LabelStyle::Lowered);
-    VrLabel5->SetColor(QPalette().color(QPalette::Mid));
     VrLabel6 = styledLabel(QLatin1String(platform::PublisherMail), {384, 568, 209, 25}, 19,
                            LabelStyle::Lowered);
 
@@ -108,54 +83,34 @@ void TForm1::createComponents()
     VrLabel7 =
         styledLabel(QStringLiteral("Curso de Arduino"), {232, 8, 177, 25}, 19, LabelStyle::Raised);
 
-    const auto gauge = [this](const QString &caption, QRect place, const QColor &circle) {
+    const auto gauge = [this](int channel, QRect place) {
         auto *g = new display::TA3nalogGauge(this);
         g->setGeometry(place);
-        g->SetSettings(gaugeSettings(caption, circle));
+        g->SetSettings(GaugeLook(channel));
         g->setFocusPolicy(Qt::NoFocus);
         return g;
     };
-    instrumento1 = gauge(QStringLiteral("A0"), {16, 48, 297, 209}, QColor(255, 0, 0));
-    instrumento2 = gauge(QStringLiteral("A1"), {328, 48, 297, 209}, QColor(0, 0, 255));
-    instrumento3 = gauge(QStringLiteral("A2"), {16, 272, 305, 225}, QColor(255, 0, 0));
+    instrumento1 = gauge(0, {16, 48, 297, 209});
+    instrumento2 = gauge(1, {328, 48, 297, 209});
+    instrumento3 = gauge(2, {16, 272, 305, 225});
 
-    Puerto = new platform::TPortList(this);
-    Puerto->setGeometry(120, 543, 81, 24);
-    Puerto->setEditText(QStringLiteral("Puerto?"));
-    Puerto->setMaxVisibleItems(8);
-    Puerto->setFont(platform::DesignFont(QStringLiteral("Arial"), 13, true));
-    QPalette listPalette = Puerto->palette();
-    listPalette.setColor(QPalette::Text, Qt::black);
-    Puerto->setPalette(listPalette);
-    Puerto->setCursor(Qt::PointingHandCursor);
-    Puerto->SetDeviceDescriber(platform::DescribePorts);
+    createPortList({120, 543, 81, 24}, QStringLiteral("Puerto?"));
 
     Boton1 = new QPushButton(ConnectCaption, this);
     Boton1->setGeometry(32, 594, 193, 39);
     Boton1->setFont(platform::DesignFont(QStringLiteral("Arial"), 15, true));
     Boton1->setEnabled(false);
 
-    instrumento4 = gauge(QStringLiteral("A3"), {328, 272, 297, 225}, QColor(255, 0, 0));
+    instrumento4 = gauge(3, {328, 272, 297, 225});
     gauges_ = {instrumento1, instrumento2, instrumento3, instrumento4};
 
-    PuertoCom = new platform::TVaComm(this);
     // The component's defaults are this window's line: 9600 8N1, no flow control, port 0.
+    createPortAndTimer({}, PollInterval);
     exchange_ = std::make_unique<core::FourChannelExchange>(*PuertoCom);
-
-    Timer1 = new QTimer(this);
-    Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->setInterval(PollInterval);
 
     setTabOrder(Puerto, Boton1);
 
-    connect(Puerto, &platform::TPortList::Change, this,
-            [this] { platform::Application::Guard([this] { PuertoChange(); }); });
-    connect(Boton1, &QPushButton::clicked, this,
-            [this] { platform::Application::Guard([this] { Boton1Click(); }); });
-    connect(Timer1, &QTimer::timeout, this,
-            [this] { platform::Application::Guard([this] { Timer1Timer(); }); });
-    PuertoCom->OnRxChar = [this](int count) { PuertoComRxChar(count); };
-    PuertoCom->OnDeviceLost = [this](const QString &reason) { deviceLost(reason); };
+    wireHandlers();
 }
 
 void TForm1::Timer1Timer()
@@ -169,32 +124,14 @@ void TForm1::PuertoComRxChar(int)
         Gauge(reading->channel)->SetPosition(reading->volts);
 }
 
-void TForm1::PuertoChange()
+void TForm1::showConnected()
 {
-    Boton1->setEnabled(true);
-    PuertoCom->SetPortNum(Puerto->ItemIndex() + 1);
-}
-
-void TForm1::Boton1Click()
-{
-    if (Connected == 1) {
-        disconnectFromBoard();
-        return;
-    }
-    try {
-        PuertoCom->Open();
-    } catch (...) {
-        platform::Application::ShowMessage(OpenFailureText, OpenFailureCaption,
-                                           platform::BoxIcon::None);
-        OpenFailed = 1;
-    }
-    if (OpenFailed == 0) {
-        Timer1->start();
-        Boton1->setText(DisconnectCaption);
-        Connected = 1;
-        Puerto->setEnabled(false);
-    }
-    OpenFailed = 0;
+    // Unlike unimeter, the exchange is left as it stood: the new connection resumes it, with the
+    // input and the reply byte it was waiting for.
+    Timer1->start();
+    Boton1->setText(DisconnectCaption);
+    Connected = 1;
+    Puerto->setEnabled(false);
 }
 
 void TForm1::disconnectFromBoard()
@@ -215,17 +152,9 @@ void TForm1::disconnectFromBoard()
     Puerto->setEnabled(true);
     for (display::TA3nalogGauge *g : gauges_)
         g->SetPosition(0.0f);
+    // RxState and Channel stay as they are, for the next connection to resume.
     if (refused)
         std::rethrow_exception(refused);
-}
-
-void TForm1::deviceLost(const QString &reason)
-{
-    // The component has closed the lost device already, so the disconnect's discards have
-    // nothing to refuse: put the window back as a disconnect leaves it and say once what happened.
-    if (Connected == 1)
-        disconnectFromBoard();
-    platform::Application::ShowException(platform::EVaCommError(reason.toStdString()));
 }
 
 } // namespace quadmeter

@@ -3,17 +3,12 @@
 #include "analog_gauge.h"
 #include "bevel.h"
 #include "four_channel_exchange.h"
-#include "port_list.h"
-#include "vacomm.h"
+#include "meter_form.h"
 #include "vrlabel.h"
 
 #include <QLabel>
-#include <QPushButton>
-#include <QTimer>
-#include <QWidget>
 
 #include <array>
-#include <cstdint>
 #include <memory>
 
 namespace quadmeter
@@ -21,14 +16,14 @@ namespace quadmeter
 
 // The four-channel meter's window: inputs A0 to A3 on four needle gauges, one input polled every
 // 50 ms in turn while connected.
-class TForm1 : public QWidget
+class TForm1 : public platform::TMeterForm
 {
     Q_OBJECT
   public:
     explicit TForm1(QWidget *parent = nullptr);
-    ~TForm1() override;
 
-    // Components, in the order the window creates them.
+    // Components of its own, in the order the window creates them; Puerto and Boton1 come
+    // between instrumento3 and instrumento4, PuertoCom and Timer1 last.
     platform::TBevel *Bevel1 = nullptr;
     platform::TBevel *Bevel2 = nullptr;
     QLabel *Label1 = nullptr;
@@ -40,32 +35,25 @@ class TForm1 : public QWidget
     display::TA3nalogGauge *instrumento1 = nullptr;
     display::TA3nalogGauge *instrumento2 = nullptr;
     display::TA3nalogGauge *instrumento3 = nullptr;
-    platform::TPortList *Puerto = nullptr;
-    QPushButton *Boton1 = nullptr;
     display::TA3nalogGauge *instrumento4 = nullptr;
-    platform::TVaComm *PuertoCom = nullptr;
-    QTimer *Timer1 = nullptr;
-
-    std::uint8_t Connected = 0;
-    std::uint8_t OpenFailed = 0;
 
     // The four-channel poll (RxState, Channel, LowByte, HighByte, RxText).
     core::FourChannelExchange &Exchange() { return *exchange_; }
     // The gauge that shows input n (0..3).
     display::TA3nalogGauge *Gauge(int channel) const { return gauges_.at(channel); }
 
-    void Boton1Click();
-    void PuertoChange();
-    void PuertoComRxChar(int Count);
-    void Timer1Timer();
+    void PuertoComRxChar(int Count) override;
+    void Timer1Timer() override;
 
   private:
-    void createComponents();
-    void disconnectFromBoard();
-    void deviceLost(const QString &reason);
+    void showConnected() override;
+    void disconnectFromBoard() override;
 
     std::array<display::TA3nalogGauge *, 4> gauges_{};
     std::unique_ptr<core::FourChannelExchange> exchange_;
 };
+
+// The look the window gives the gauge of input 0..3: caption "A0" to "A3" and its arc colour.
+display::GaugeSettings GaugeLook(int channel);
 
 } // namespace quadmeter

@@ -32,11 +32,6 @@ void TVrLabel::SetStyle(LabelStyle style)
     update();
 }
 
-void TVrLabel::SetColor(const QColor &color)
-{
-    color_ = color;
-}
-
 void TVrLabel::SetColorHighlight(const QColor &color)
 {
     if (color == highlight_)

@@ -25,10 +25,6 @@ class TVrLabel : public QWidget
     LabelStyle Style() const { return style_; }
     void SetStyle(LabelStyle style);
 
-    // Kept for completeness; never drawn, because the background is transparent.
-    QColor Color() const { return color_; }
-    void SetColor(const QColor &color);
-
     QColor ColorHighlight() const { return highlight_; }
     void SetColorHighlight(const QColor &color);
     QColor ColorShadow() const { return shadow_; }
@@ -42,7 +38,6 @@ class TVrLabel : public QWidget
   private:
     QString caption_;
     LabelStyle style_ = LabelStyle::Raised;
-    QColor color_{192, 192, 192};
     QColor highlight_{255, 255, 255};
     QColor shadow_{128, 128, 128};
 };

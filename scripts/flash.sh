@@ -10,7 +10,8 @@
 #   --baud N            bootloader bit rate (also FLASH_BAUD)
 #   --hex FILE          firmware to write (also FLASH_HEX; default:
 #                       $BUILD_DIR/firmware/voltmeter_board.hex, BUILD_DIR default build/)
-#   -n, --dry-run       print the avrdude command instead of running it
+#   -n, --dry-run       say what would be written where, and the avrdude command, without
+#                       touching a board (none need be plugged in)
 #   -h, --help          this text
 set -euo pipefail
 
@@ -21,7 +22,7 @@ BAUD=${FLASH_BAUD:-115200}
 DEVICE=
 DRY_RUN=0
 
-usage() { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; }
 fail() { echo "flash: $*" >&2; exit 1; }
 
 while (($#)); do
@@ -40,7 +41,7 @@ while (($#)); do
 done
 [[ $BAUD =~ ^[0-9]+$ ]] || fail "bit rate must be a number: $BAUD"
 
-command -v avrdude >/dev/null || fail "avrdude is not installed (Debian package avrdude)"
+((DRY_RUN)) || command -v avrdude >/dev/null || fail "avrdude is not installed (Debian package avrdude)"
 [[ -f $HEX ]] || fail "no firmware at $HEX: build first (./run build)"
 
 # USB serial ports in numeric order, Arduino-style (ACM) first.
@@ -54,24 +55,30 @@ first_port() {
     return 1
 }
 
-if [[ -z $DEVICE ]]; then
+if [[ -z $DEVICE ]] && ((DRY_RUN)); then
+    DEVICE=$(first_port) || {
+        DEVICE=/dev/ttyACM0
+        echo "No board is plugged in now; the first one would most likely be $DEVICE."
+    }
+elif [[ -z $DEVICE ]]; then
     DEVICE=$(first_port) || fail "no board found: no /dev/ttyACM* or /dev/ttyUSB* device.
   Plug the board in with a data-capable USB cable, check 'dmesg | tail' for the port it got,
   or name the port: ./run flash /dev/ttyUSB0"
+fi
+cmd=(avrdude -c arduino -p m328p -P "$DEVICE" -b "$BAUD" -D -U "flash:w:$HEX:i")
+if ((DRY_RUN)); then
+    echo "Would write $HEX to the ATmega328P on $DEVICE at $BAUD bit/s:"
+    printf '%q ' "${cmd[@]}"
+    echo
+    exit 0
 fi
 [[ -e $DEVICE ]] || fail "$DEVICE does not exist"
 [[ -c $DEVICE ]] || fail "$DEVICE is not a serial device"
 if [[ ! -r $DEVICE || ! -w $DEVICE ]]; then
     fail "no permission to use $DEVICE: add yourself to its group (often: sudo usermod -aG dialout \$USER, then log in again)"
 fi
-
-cmd=(avrdude -c arduino -p m328p -P "$DEVICE" -b "$BAUD" -D -U "flash:w:$HEX:i")
 echo "Writing $HEX to the ATmega328P on $DEVICE at $BAUD bit/s"
-if ((DRY_RUN)); then
-    printf '%q ' "${cmd[@]}"
-    echo
-    exit 0
-fi
+
 if ! "${cmd[@]}"; then
     other=115200
     [[ $BAUD == 115200 ]] && other=57600

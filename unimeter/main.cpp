@@ -3,6 +3,13 @@
 
 int main(int argc, char **argv)
 {
-    return platform::Application::Run(argc, argv, QStringLiteral("ZA_DURE"),
-                                      [] { return std::make_unique<unimeter::TForm1>(); });
+    const platform::ProgramInfo program{
+        QStringLiteral("unimeter"),
+        QStringLiteral(
+            "One-channel voltmeter: one input of an Arduino-class board on a serial port."),
+        platform::MetersVersion()};
+    return platform::Application::Run(
+        argc, argv, program, QStringLiteral("ZA_DURE"), [](const platform::CommandLine &) {
+            return platform::MainWindowOf(std::make_unique<unimeter::TForm1>());
+        });
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,9 @@
 
 #ifndef AVRSIM_DEFAULT_ELF
 #define AVRSIM_DEFAULT_ELF ""
+#endif
+#ifndef AVRSIM_SHIPPED_ELF
+#define AVRSIM_SHIPPED_ELF ""
 #endif
 
 namespace
@@ -44,15 +48,30 @@ void InstallSignalHandlers()
     signal(SIGTTIN, SIG_IGN);
 }
 
+// The firmware installed beside this avrsim (AVRSIM_SHIPPED_ELF, relative to the installation's
+// prefix), else the image of the build tree it was built in.
+std::string DefaultFirmware()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error && *AVRSIM_SHIPPED_ELF) {
+        const std::filesystem::path shipped = self.parent_path().parent_path() / AVRSIM_SHIPPED_ELF;
+        if (std::filesystem::exists(shipped, error))
+            return shipped.string();
+    }
+    return AVRSIM_DEFAULT_ELF;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     using namespace avrsim;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const ParsedOptions parsed = ParseOptions(arguments, AVRSIM_DEFAULT_ELF);
+    const std::string defaultFirmware = DefaultFirmware();
+    const ParsedOptions parsed = ParseOptions(arguments, defaultFirmware);
     if (parsed.options.help) {
-        std::fputs(UsageText("avrsim", AVRSIM_DEFAULT_ELF).c_str(), stdout);
+        std::fputs(UsageText("avrsim", defaultFirmware).c_str(), stdout);
         return 0;
     }
     if (!parsed.error.empty()) {

@@ -1,7 +1,12 @@
 #include "pictures.h"
 
+#include "painted_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
+#include <numbers>
 
 namespace platform
 {
@@ -9,53 +14,8 @@ namespace platform
 namespace
 {
 
-constexpr int kSide = 32;
-
-QPixmap chipPicture(int side)
+void paintComputerCable(QPainter &p)
 {
-    QPixmap pm(side, side);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.scale(side / double(kSide), side / double(kSide));
-    // Pins: eight on each long side, in tin grey.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(192, 192, 192));
-    for (int i = 0; i < 8; ++i) {
-        const int y = 3 + i * 3 + (i > 3 ? 1 : 0);
-        p.drawRect(2, y, 5, 2);
-        p.drawRect(25, y, 5, 2);
-    }
-    // Body with a notch at the top and the pin-1 dot.
-    p.setBrush(QColor(32, 32, 32));
-    p.setPen(QColor(0, 0, 0));
-    p.drawRect(6, 1, 19, 29);
-    p.setBrush(QColor(128, 128, 128));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(15.5, 1.5), 3, 3);
-    p.setBrush(QColor(255, 255, 255));
-    p.drawRect(9, 5, 2, 2);
-    // A hint of a label: a thin line of lettering.
-    p.setBrush(QColor(0, 128, 128));
-    p.drawRect(10, 14, 12, 2);
-    p.drawRect(10, 18, 8, 2);
-    return pm;
-}
-
-} // namespace
-
-QIcon ChipIcon()
-{
-    QIcon icon;
-    for (int side : {16, 32, 48, 64})
-        icon.addPixmap(chipPicture(side));
-    return icon;
-}
-
-QPixmap ComputerCableGlyph()
-{
-    QPixmap pm(kSide, kSide);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
     // Monitor: grey case, blue screen.
     p.setPen(QColor(0, 0, 0));
     p.setBrush(QColor(192, 192, 192));
@@ -84,7 +44,86 @@ QPixmap ComputerCableGlyph()
     p.setPen(QColor(0, 0, 0));
     p.setBrush(QColor(128, 128, 0));
     p.drawRect(27, 25, 4, 6);
-    return pm;
+}
+
+// A needle gauge in the square of side `side` at `origin`: a rounded case, a cream face with an
+// arc of ticks and a red band at its top end, a needle at `share` of the scale (0 to 1).
+void paintGauge(QPainter &p, QPointF origin, qreal side, qreal share, const QColor &rim)
+{
+    p.save();
+    p.translate(origin);
+    p.scale(side / 256.0, side / 256.0);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    p.setPen(QPen(QColor(30, 30, 30), 6));
+    p.setBrush(rim);
+    p.drawRoundedRect(QRectF(10, 26, 236, 204), 28, 28);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 250, 225));
+    p.drawRoundedRect(QRectF(28, 44, 200, 168), 16, 16);
+
+    // The scale: 120 degrees centred on straight up, around the hub near the bottom.
+    const QPointF hub(128, 188);
+    const qreal radius = 118;
+    constexpr qreal pi = std::numbers::pi;
+    const auto at = [&](qreal deg, qreal r) {
+        const qreal a = deg * pi / 180.0;
+        return QPointF(hub.x() + r * std::cos(a), hub.y() - r * std::sin(a));
+    };
+    QPainterPath band;
+    band.arcMoveTo(QRectF(hub.x() - radius, hub.y() - radius, 2 * radius, 2 * radius), 30);
+    band.arcTo(QRectF(hub.x() - radius, hub.y() - radius, 2 * radius, 2 * radius), 30, 22);
+    p.setPen(QPen(QColor(210, 40, 40), 12, Qt::SolidLine, Qt::FlatCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(band);
+    for (int i = 0; i <= 12; ++i) {
+        const qreal deg = 150 - i * 10;
+        const bool main = i % 3 == 0;
+        p.setPen(QPen(QColor(20, 20, 20), main ? 7 : 4, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(at(deg, radius - (main ? 30 : 18)), at(deg, radius - 4));
+    }
+
+    // Needle and hub.
+    const qreal deg = 150 - 120 * share;
+    p.setPen(QPen(QColor(200, 0, 0), 9, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(hub, at(deg, radius - 8));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 40, 40));
+    p.drawEllipse(hub, 16, 16);
+    p.restore();
+}
+
+} // namespace
+
+QIcon ComputerCableGlyph()
+{
+    return PaintedIcon(paintComputerCable, 32);
+}
+
+void PaintUnimeterIcon(QPainter &p)
+{
+    paintGauge(p, {0, 0}, ProgramIconSide, 0.7, QColor(60, 60, 60));
+}
+
+void PaintQuadmeterIcon(QPainter &p)
+{
+    // Four gauges as quadmeter's window lays them out, A0 top left to A3 bottom right.
+    const qreal half = ProgramIconSide / 2;
+    const QColor teal(0, 128, 128);
+    paintGauge(p, {0, 4}, half, 0.25, teal);
+    paintGauge(p, {half, 4}, half, 0.55, teal);
+    paintGauge(p, {0, half - 4}, half, 0.8, teal);
+    paintGauge(p, {half, half - 4}, half, 0.4, teal);
+}
+
+QIcon UnimeterIcon()
+{
+    return PaintedIcon(PaintUnimeterIcon, ProgramIconSide);
+}
+
+QIcon QuadmeterIcon()
+{
+    return PaintedIcon(PaintQuadmeterIcon, ProgramIconSide);
 }
 
 } // namespace platform

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QIcon>
-#include <QPixmap>
 
 namespace platform
 {
 
-// The programs' own small pictures, drawn in code so they stay crisp and need no files.
-QIcon ChipIcon();             // window icon: an integrated-circuit chip
-QPixmap ComputerCableGlyph(); // connect button: a computer joined by a cable
+// The programs' own pictures, drawn in code at whatever size and screen scale they are shown.
+QIcon ComputerCableGlyph(); // connect button: a computer joined by a cable (32 × 32 design)
+QIcon UnimeterIcon();       // unimeter's window and menu icon: a needle gauge
+QIcon QuadmeterIcon();      // quadmeter's: four small needle gauges
+
+// The design square of the two program icons, and their painters, for exporting the icon files.
+inline constexpr qreal ProgramIconSide = 256;
+void PaintUnimeterIcon(QPainter &p);
+void PaintQuadmeterIcon(QPainter &p);
 
 } // namespace platform

@@ -43,6 +43,12 @@ void TPortList::SetDeviceDescriber(Describer describe)
     describe_ = std::move(describe);
 }
 
+void TPortList::Pick(int index)
+{
+    setCurrentIndex(index);
+    emit activated(index);
+}
+
 void TPortList::showPopup()
 {
     refreshTooltips();

@@ -24,6 +24,9 @@ class TPortList : public QComboBox
     using Describer = std::function<QStringList(int count)>;
     void SetDeviceDescriber(Describer describe);
 
+    // Picks item index as the user does with the mouse, change notice included.
+    void Pick(int index);
+
     // Opening the list first refreshes its tooltips.
     void showPopup() override;
 

@@ -5,22 +5,23 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 
-// A scripted serial line: bytes the board "sent" wait in `pending` until read, and every write
-// and pause lands on one timeline such as "02 ~5ms FE FF" so ordering is checked at a glance.
+// A scripted serial line with the real line's contract: bytes the board "sent" wait in
+// `pending` until read, a refused write returns false and never throws, and every write and
+// pause lands on one timeline such as "02 ~5ms FE !FF" (a refused byte marked "!") so ordering
+// is checked at a glance.
 class FakeLine : public core::SerialLine
 {
   public:
     bool WriteChar(std::uint8_t byte) override
     {
-        if (failWrites > 0 && passWrites > 0) {
+        if (refuseWrites > 0 && passWrites > 0) {
             --passWrites;
-        } else if (failWrites > 0) {
-            --failWrites;
-            Log("!" + Hex(byte));
-            throw std::runtime_error("write failed");
+        } else if (refuseWrites > 0) {
+            --refuseWrites;
+            Log(Hex(byte), '!');
+            return false;
         }
         Log(Hex(byte));
         return true;
@@ -28,17 +29,13 @@ class FakeLine : public core::SerialLine
 
     std::string ReadText() override
     {
-        if (failReads > 0) {
-            --failReads;
-            throw std::runtime_error("read failed");
-        }
         ++reads;
         std::string taken;
         taken.swap(pending);
         return taken;
     }
 
-    void Sleep(std::chrono::milliseconds pause) { Log("~" + std::to_string(pause.count()) + "ms"); }
+    void Sleep(std::chrono::milliseconds pause) { Log(std::to_string(pause.count()) + "ms", '~'); }
 
     // "10FF00" -> the three bytes; scripts name bytes in hex.
     static std::string Bytes(const std::string &hex)
@@ -58,16 +55,17 @@ class FakeLine : public core::SerialLine
 
     std::string pending; // received and not yet read
     std::string timeline;
-    int failWrites = 0; // this many writes throw, once passWrites more have succeeded
+    int refuseWrites = 0; // this many writes are refused, once passWrites more were taken
     int passWrites = 0;
-    int failReads = 0; // the next this many reads throw
     int reads = 0;
 
   private:
-    void Log(const std::string &event)
+    void Log(const std::string &event, char mark = 0)
     {
         if (!timeline.empty())
             timeline += ' ';
+        if (mark != 0)
+            timeline += mark;
         timeline += event;
     }
 };

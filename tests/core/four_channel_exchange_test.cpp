@@ -1,11 +1,11 @@
-#include "fake_line.h"
+#include "exchange_script.h"
 #include "four_channel_exchange.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -16,15 +16,10 @@ namespace
 
 using ChannelReading = std::pair<int, long>; // channel, HighByte * 256 + LowByte
 
-// Steps, separated by blanks:
-//   T        poll tick
-//   A:hex    the board's bytes arrive and the arrival handler runs
-//   P:hex    bytes arrive while no arrival is delivered (an error box is open)
-//   X        disconnect: the component discards pending input; the exchange is untouched
 struct Script {
     const char *name;
     std::uint8_t channel; // Channel at the start
-    const char *steps;
+    const char *steps;    // see ExchangeScript
     const char *timeline; // bytes written and pauses, in order
     std::vector<ChannelReading> readings;
     std::uint8_t rxState;
@@ -46,30 +41,17 @@ class FourChannelFixture
     core::FourChannelExchange exchange{line,
                                        [this](std::chrono::milliseconds p) { line.Sleep(p); }};
     std::vector<ChannelReading> readings;
+    // quadmeter's disconnect discards pending input and leaves the exchange where it stood.
+    const ExchangeScript script{
+        line, [this] { exchange.Tick(); },
+        [this] {
+            // Every volts value is reading * 55 / 1024 exactly.
+            if (const auto r = exchange.Arrival())
+                readings.emplace_back(r->channel, std::lround(double{r->volts} * 1024.0 / 55.0));
+        },
+        [this] { line.pending.clear(); }};
 
-    void Play(const std::string &steps)
-    {
-        std::istringstream in(steps);
-        std::string step;
-        while (in >> step) {
-            if (step == "T") {
-                exchange.Tick();
-            } else if (step == "X") {
-                line.pending.clear();
-            } else if (step.rfind("P:", 0) == 0) {
-                line.pending += FakeLine::Bytes(step.substr(2));
-            } else if (step.rfind("A:", 0) == 0) {
-                line.pending += FakeLine::Bytes(step.substr(2));
-                if (const auto r = exchange.Arrival()) {
-                    // Every volts value is reading * 55 / 1024 exactly.
-                    readings.emplace_back(r->channel,
-                                          std::lround(double{r->volts} * 1024.0 / 55.0));
-                }
-            } else {
-                FAIL() << "bad step " << step;
-            }
-        }
-    }
+    void Play(const std::string &steps) { script.Play(steps); }
 };
 
 class FourChannelScript : public FourChannelFixture, public ::testing::TestWithParam<Script>
@@ -85,114 +67,127 @@ TEST_P(FourChannelScript, Runs)
     Play(s.steps);
     EXPECT_EQ(line.timeline, s.timeline);
     EXPECT_EQ(readings, s.readings);
-    EXPECT_EQ(exchange.RxState, s.rxState);
+    ExpectState(exchange, s.rxState, s.lowByte, s.highByte);
     EXPECT_EQ(exchange.Channel, s.nextChannel);
-    EXPECT_EQ(exchange.LowByte, s.lowByte);
-    EXPECT_EQ(exchange.HighByte, s.highByte);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Exchanges, FourChannelScript,
-    ::testing::Values(Script{"NormalExchangeOnInput2",
-                             2,
-                             "T A:FF A:03",
-                             "02 ~5ms FE FF",
-                             {{2, 1023}},
-                             0,
-                             3,
-                             0xFF,
-                             0x03},
-                      Script{"Input3WrapsToInput0",
-                             3,
-                             "T A:00 A:01 T",
-                             "03 ~5ms FE FF 00 ~5ms FE",
-                             {{3, 0x0100}},
-                             0,
-                             0,
-                             0x00,
-                             0x01},
-                      Script{"InputsInTurn",
-                             0,
-                             "T A:01 A:00 T A:02 A:00 T A:03 A:00 T A:04 A:00 T",
-                             "00 ~5ms FE FF 01 ~5ms FE FF 02 ~5ms FE FF 03 ~5ms FE FF 00 ~5ms FE",
-                             {{0, 1}, {1, 2}, {2, 3}, {3, 4}},
-                             0,
-                             0,
-                             0x04,
-                             0x00},
-                      Script{"TickWhileLowByteDueRepeatsTheSameInput",
-                             1,
-                             "T T",
-                             "01 ~5ms FE 01 ~5ms FE",
-                             {},
-                             0,
-                             1,
-                             0,
-                             0},
-                      Script{"TickWhileHighByteDueKeepsTheState",
-                             1,
-                             "T A:10 T",
-                             "01 ~5ms FE FF 01 ~5ms FE",
-                             {},
-                             1,
-                             1,
-                             0x10,
-                             0},
-                      Script{"LowByteAnswerCompletesAsHighByte",
-                             0,
-                             "T A:10 T A:20",
-                             "00 ~5ms FE FF 00 ~5ms FE",
-                             {{0, 0x2010}},
-                             0,
-                             1,
-                             0x10,
-                             0x20},
-                      Script{"UnaskedByteIsReadAtOnce", 0, "A:42", "FF", {}, 1, 0, 0x42, 0},
-                      Script{"TwoBytesInOneReadAdvanceOneStep",
-                             0,
-                             "T A:1002 A:03",
-                             "00 ~5ms FE FF",
-                             {{0, 0x0310}},
-                             0,
-                             1,
-                             0x10,
-                             0x03},
-                      Script{"LateReplyGoesToTheNextInput",
-                             0,
-                             "T A:10 T A:01 A:30 A:02",
-                             "00 ~5ms FE FF 00 ~5ms FE FF",
-                             {{0, 0x0110}, {1, 0x0230}},
-                             0,
-                             2,
-                             0x30,
-                             0x02},
-                      Script{"ReconnectResumesWhereItStood",
-                             2,
-                             "T A:10 X T A:20",
-                             "02 ~5ms FE FF 02 ~5ms FE",
-                             {{2, 0x2010}},
-                             0,
-                             3,
-                             0x10,
-                             0x20},
-                      Script{"ReplyBytesThatLookLikeRequestsAreData",
-                             0,
-                             "T A:00 A:01 T A:02 A:03 T A:FE A:FF",
-                             "00 ~5ms FE FF 01 ~5ms FE FF 02 ~5ms FE FF",
-                             {{0, 0x0100}, {1, 0x0302}, {2, 0xFFFE}},
-                             0,
-                             3,
-                             0xFE,
-                             0xFF},
-                      Script{"BytesGatheredWhileNoArrivalIsDelivered",
-                             0,
-                             "T P:11 T P:22 A:33",
-                             "00 ~5ms FE 00 ~5ms FE FF",
-                             {},
-                             1,
-                             0,
-                             0x11,
-                             0}),
+    ::testing::Values(
+        Script{"NormalExchangeOnInput2",
+               2,
+               "T A:FF A:03",
+               "02 ~5ms FE FF",
+               {{2, 1023}},
+               0,
+               3,
+               0xFF,
+               0x03},
+        Script{"Input3WrapsToInput0",
+               3,
+               "T A:00 A:01 T",
+               "03 ~5ms FE FF 00 ~5ms FE",
+               {{3, 0x0100}},
+               0,
+               0,
+               0x00,
+               0x01},
+        Script{"InputsInTurn",
+               0,
+               "T A:01 A:00 T A:02 A:00 T A:03 A:00 T A:04 A:00 T",
+               "00 ~5ms FE FF 01 ~5ms FE FF 02 ~5ms FE FF 03 ~5ms FE FF 00 ~5ms FE",
+               {{0, 1}, {1, 2}, {2, 3}, {3, 4}},
+               0,
+               0,
+               0x04,
+               0x00},
+        Script{"TickWhileLowByteDueRepeatsTheSameInput",
+               1,
+               "T T",
+               "01 ~5ms FE 01 ~5ms FE",
+               {},
+               0,
+               1,
+               0,
+               0},
+        Script{"TickWhileHighByteDueKeepsTheState",
+               1,
+               "T A:10 T",
+               "01 ~5ms FE FF 01 ~5ms FE",
+               {},
+               1,
+               1,
+               0x10,
+               0},
+        Script{"LowByteAnswerCompletesAsHighByte",
+               0,
+               "T A:10 T A:20",
+               "00 ~5ms FE FF 00 ~5ms FE",
+               {{0, 0x2010}},
+               0,
+               1,
+               0x10,
+               0x20},
+        Script{"UnaskedByteIsReadAtOnce", 0, "A:42", "FF", {}, 1, 0, 0x42, 0},
+        Script{"TwoBytesInOneReadAdvanceOneStep",
+               0,
+               "T A:1002 A:03",
+               "00 ~5ms FE FF",
+               {{0, 0x0310}},
+               0,
+               1,
+               0x10,
+               0x03},
+        Script{"LateReplyGoesToTheNextInput",
+               0,
+               "T A:10 T A:01 A:30 A:02",
+               "00 ~5ms FE FF 00 ~5ms FE FF",
+               {{0, 0x0110}, {1, 0x0230}},
+               0,
+               2,
+               0x30,
+               0x02},
+        Script{"ReconnectResumesWhereItStood",
+               2,
+               "T A:10 R T A:20",
+               "02 ~5ms FE FF 02 ~5ms FE",
+               {{2, 0x2010}},
+               0,
+               3,
+               0x10,
+               0x20},
+        Script{"ReplyBytesThatLookLikeRequestsAreData",
+               0,
+               "T A:00 A:01 T A:02 A:03 T A:FE A:FF",
+               "00 ~5ms FE FF 01 ~5ms FE FF 02 ~5ms FE FF",
+               {{0, 0x0100}, {1, 0x0302}, {2, 0xFFFE}},
+               0,
+               3,
+               0xFE,
+               0xFF},
+        // A refused byte (closed, lost or full line) is a request that gets no
+        // reply; a refused channel byte takes the pause and the request with it,
+        // since the board would answer for the input it chose before.
+        Script{
+            "RefusedChannelByteSkipsPauseAndRequest", 1, "! T T", "!01 01 ~5ms FE", {}, 0, 1, 0, 0},
+        Script{"RefusedNextByteStillWaitsForTheHighByte",
+               0,
+               "T ! A:10 A:02",
+               "00 ~5ms FE !FF",
+               {{0, 0x0210}},
+               0,
+               1,
+               0x10,
+               0x02},
+        Script{"BytesGatheredWhileNoArrivalIsDelivered",
+               0,
+               "T P:11 T P:22 A:33",
+               "00 ~5ms FE 00 ~5ms FE FF",
+               {},
+               1,
+               0,
+               0x11,
+               0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 namespace
@@ -218,57 +213,35 @@ TEST_F(FourChannelEdges, EmptyReadThrowsAndKeepsTheState)
     for (const char *setup : {"", "A:10"}) {
         SCOPED_TRACE(setup);
         Play(setup);
-        const auto state = exchange.RxState;
-        const auto low = exchange.LowByte;
-        const auto high = exchange.HighByte;
-        const std::string written = line.timeline;
-        EXPECT_THROW(exchange.Arrival(), std::out_of_range);
-        EXPECT_EQ(exchange.RxState, state);
-        EXPECT_EQ(exchange.Channel, 0);
-        EXPECT_EQ(exchange.LowByte, low);
-        EXPECT_EQ(exchange.HighByte, high);
-        EXPECT_TRUE(exchange.RxText.empty());
-        EXPECT_EQ(line.timeline, written);
-        EXPECT_TRUE(readings.empty());
+        ExpectEmptyReadChangesNothing(exchange, line);
     }
 }
 
-TEST_F(FourChannelEdges, FailedChannelWriteSkipsPauseAndRequest)
-{
-    exchange.Channel = 1;
-    line.failWrites = 1;
-    EXPECT_THROW(exchange.Tick(), std::runtime_error);
-    EXPECT_EQ(line.timeline, "!01");
-    EXPECT_EQ(exchange.RxState, 0);
-    EXPECT_EQ(exchange.Channel, 1);
-}
-
-TEST_F(FourChannelEdges, FailedRequestWriteComesAfterThePause)
+TEST_F(FourChannelEdges, RefusedRequestComesAfterThePause)
 {
     exchange.Channel = 3;
     line.passWrites = 1;
-    line.failWrites = 1;
-    EXPECT_THROW(exchange.Tick(), std::runtime_error);
+    line.refuseWrites = 1;
+    exchange.Tick();
     EXPECT_EQ(line.timeline, "03 ~5ms !FE");
     EXPECT_EQ(exchange.RxState, 0);
     EXPECT_EQ(exchange.Channel, 3);
 }
 
-TEST_F(FourChannelEdges, FailedNextByteWriteLeavesHighByteDue)
+// Without a sleeper of its own the exchange really pauses between the two bytes.
+TEST_F(FourChannelEdges, DefaultSleeperPausesBetweenChannelByteAndRequest)
 {
-    line.pending = FakeLine::Bytes("10");
-    line.failWrites = 1;
-    EXPECT_THROW(exchange.Arrival(), std::runtime_error);
-    EXPECT_EQ(exchange.RxState, 1);
-    EXPECT_EQ(exchange.LowByte, 0x10);
-    Play("A:02");
-    EXPECT_EQ(readings, (std::vector<ChannelReading>{{0, 0x0210}}));
-}
-
-TEST_F(FourChannelEdges, DefaultSleeperPausesWithoutCrashing)
-{
-    FakeLine plain;
+    struct TimedLine : FakeLine {
+        bool WriteChar(std::uint8_t byte) override
+        {
+            at.push_back(std::chrono::steady_clock::now());
+            return FakeLine::WriteChar(byte);
+        }
+        std::vector<std::chrono::steady_clock::time_point> at;
+    } plain;
     core::FourChannelExchange real(plain);
     real.Tick();
     EXPECT_EQ(plain.timeline, "00 FE");
+    ASSERT_EQ(plain.at.size(), 2u);
+    EXPECT_GE(plain.at[1] - plain.at[0], core::FourChannelExchange::ChannelPause);
 }

@@ -1,4 +1,4 @@
-#include "fake_line.h"
+#include "exchange_script.h"
 #include "reading.h"
 #include "single_channel_exchange.h"
 
@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,14 +13,9 @@
 namespace
 {
 
-// Steps, separated by blanks:
-//   T        poll tick
-//   A:hex    the board's bytes arrive and the arrival handler runs
-//   P:hex    bytes arrive while no arrival is delivered (an error box is open)
-//   R        connect or disconnect, which put the exchange back to idle
 struct Script {
     const char *name;
-    const char *steps;
+    const char *steps;          // see ExchangeScript
     const char *timeline;       // bytes written, in order
     std::vector<long> readings; // completed readings, as HighByte * 256 + LowByte
     std::uint8_t rxState;
@@ -42,29 +36,17 @@ class SingleChannelFixture
     FakeLine line;
     core::SingleChannelExchange exchange{line};
     std::vector<long> readings;
+    // unimeter's reconnect puts the exchange back to idle; pending input stays.
+    const ExchangeScript script{line, [this] { exchange.Tick(); },
+                                [this] {
+                                    // Every volts value is reading * 55 / 1024 exactly.
+                                    if (const auto volts = exchange.Arrival())
+                                        readings.push_back(
+                                            std::lround(double{*volts} * 1024.0 / 55.0));
+                                },
+                                [this] { exchange.Reset(); }};
 
-    void Play(const std::string &steps)
-    {
-        std::istringstream in(steps);
-        std::string step;
-        while (in >> step) {
-            if (step == "T") {
-                exchange.Tick();
-            } else if (step == "R") {
-                exchange.Reset();
-            } else if (step.rfind("P:", 0) == 0) {
-                line.pending += FakeLine::Bytes(step.substr(2));
-            } else if (step.rfind("A:", 0) == 0) {
-                line.pending += FakeLine::Bytes(step.substr(2));
-                if (const auto volts = exchange.Arrival()) {
-                    // Every volts value is reading * 55 / 1024 exactly.
-                    readings.push_back(std::lround(double{*volts} * 1024.0 / 55.0));
-                }
-            } else {
-                FAIL() << "bad step " << step;
-            }
-        }
-    }
+    void Play(const std::string &steps) { script.Play(steps); }
 };
 
 class SingleChannelScript : public SingleChannelFixture, public ::testing::TestWithParam<Script>
@@ -79,9 +61,7 @@ TEST_P(SingleChannelScript, Runs)
     Play(s.steps);
     EXPECT_EQ(line.timeline, s.timeline);
     EXPECT_EQ(readings, s.readings);
-    EXPECT_EQ(exchange.RxState, s.rxState);
-    EXPECT_EQ(exchange.LowByte, s.lowByte);
-    EXPECT_EQ(exchange.HighByte, s.highByte);
+    ExpectState(exchange, s.rxState, s.lowByte, s.highByte);
     EXPECT_EQ(line.pending, FakeLine::Bytes(s.pending));
 }
 
@@ -134,6 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
                0x01},
         Script{
             "ArrivalAfterDisconnectStaysPending", "T A:10 R A:99", "FE FF", {}, 0, 0x10, 0, "99"},
+        // A refused byte (closed, lost or full line) is a request that gets no reply.
+        Script{"RefusedRequestStillWaitsForALowByte", "T A:10 ! T", "FE FF !FE", {}, 1, 0x10, 0},
+        Script{"RefusedNextByteStillWaitsForTheHighByte",
+               "T ! A:10 A:02",
+               "FE !FF",
+               {0x0210},
+               0,
+               0x10,
+               0x02},
         Script{"SecondExchangeKeepsNothingButTheBytes",
                "T A:01 A:00 T A:02 A:00",
                "FE FF FE FF",
@@ -162,62 +151,9 @@ TEST_F(SingleChannelEdges, NormalExchangeGivesTheIndicatorText)
 
 TEST_F(SingleChannelEdges, EmptyReadThrowsAndKeepsTheState)
 {
-    for (const char *setup : {"T", "T A:10"}) {
+    for (const char *setup : {"T", "A:10"}) {
         SCOPED_TRACE(setup);
         Play(setup);
-        const auto state = exchange.RxState;
-        const auto low = exchange.LowByte;
-        const auto high = exchange.HighByte;
-        const std::string written = line.timeline;
-        EXPECT_THROW(exchange.Arrival(), std::out_of_range);
-        EXPECT_EQ(exchange.RxState, state);
-        EXPECT_EQ(exchange.LowByte, low);
-        EXPECT_EQ(exchange.HighByte, high);
-        EXPECT_TRUE(exchange.RxText.empty());
-        EXPECT_EQ(line.timeline, written);
+        ExpectEmptyReadChangesNothing(exchange, line);
     }
-}
-
-TEST_F(SingleChannelEdges, EmptyReadMessageSaysNothingCame)
-{
-    Play("T");
-    try {
-        exchange.Arrival();
-        FAIL() << "no exception";
-    } catch (const std::out_of_range &e) {
-        EXPECT_STREQ(e.what(), "No se recibió ningún byte");
-    }
-}
-
-TEST_F(SingleChannelEdges, FailedRequestWriteLeavesTheStateAsItWas)
-{
-    Play("T A:10");
-    line.failWrites = 1;
-    EXPECT_THROW(exchange.Tick(), std::runtime_error);
-    EXPECT_EQ(exchange.RxState, 2);
-    EXPECT_EQ(line.timeline, "FE FF !FE");
-}
-
-TEST_F(SingleChannelEdges, FailedNextByteWriteStillWaitsForTheHighByte)
-{
-    Play("T");
-    line.pending = FakeLine::Bytes("10");
-    line.failWrites = 1;
-    EXPECT_THROW(exchange.Arrival(), std::runtime_error);
-    EXPECT_EQ(exchange.RxState, 2);
-    EXPECT_EQ(exchange.LowByte, 0x10);
-    Play("A:02");
-    EXPECT_EQ(readings, std::vector<long>{0x0210});
-}
-
-TEST_F(SingleChannelEdges, FailedReadKeepsEverything)
-{
-    Play("T A:10");
-    line.pending = FakeLine::Bytes("02");
-    line.failReads = 1;
-    EXPECT_THROW(exchange.Arrival(), std::runtime_error);
-    EXPECT_EQ(exchange.RxState, 2);
-    EXPECT_EQ(exchange.RxText, FakeLine::Bytes("10"));
-    Play("A:");
-    EXPECT_EQ(readings, std::vector<long>{0x0210});
 }

@@ -56,7 +56,7 @@ TEST_F(GaugeTest, NeedleDrawnFromPivotToRim)
     };
     for (const NeedleRow &row : rows) {
         SCOPED_TRACE(row.name);
-        Show(row.quadmeter ? QuadmeterSettings("A0") : UnimeterSettings(),
+        Show(row.quadmeter ? QuadmeterSettings(0) : UnimeterSettings(),
              row.quadmeter ? QSize(297, 209) : QSize(385, 297));
         const GaugeGeometry g = ComputeGeometry(gauge->size(), gauge->Settings());
         ASSERT_EQ(NeedleEnd(g, row.volts), row.end);
@@ -103,12 +103,12 @@ TEST_F(GaugeTest, UnimeterFrameAndMargin)
         {"frame bottom right", {384, 296}, highlight},
         {"frame inner right", {383, 150}, highlight},
         {"frame bottom", {100, 295}, highlight},
-        {"inside the frame", {2, 150}, Face},
+        {"inside the frame", {2, 150}, UnimeterFace()},
         {"margin top left", {10, 10}, Black},
         {"margin right", {374, 150}, Black},
         {"margin bottom", {100, 286}, Black},
-        {"outside the margin", {375, 150}, Face},
-        {"inside the margin", {11, 150}, Face},
+        {"outside the margin", {375, 150}, UnimeterFace()},
+        {"inside the margin", {11, 150}, UnimeterFace()},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -170,7 +170,7 @@ TEST_F(GaugeTest, UnimeterNumbersAndCaptionWhereTheyBelong)
 
 TEST_F(GaugeTest, ProgramSettingsDrawNoRangeBandsOrDots)
 {
-    GaugeSettings s = QuadmeterSettings("A1");
+    GaugeSettings s = QuadmeterSettings(1);
     s.CircleColor = QColor(0, 0, 255);
     Show(s, {297, 209});
     gauge->SetPosition(24.0f); // needle straight down, away from the scale
@@ -238,7 +238,11 @@ TEST_F(GaugeTest, DialRebuiltOnlyBySettingsSizeOrPalette)
     QCoreApplication::processEvents();
     gauge->SetPosition(5.5f);
     EXPECT_EQ(gauge->DialRebuilds(), 4);
-    EXPECT_EQ(Grab().size(), QSize(297, 225));
+    // Drawn for the new size: the hub at its pivot, the margin along its right edge.
+    const QImage resized = Grab();
+    const GaugeGeometry g = ComputeGeometry(QSize(297, 225), other);
+    EXPECT_EQ(resized.pixelColor(NeedleStart(g)), Red);
+    EXPECT_TRUE(ColorNear(resized, QPointF(297 - 11, 112), Black));
 
     QPalette palette = gauge->palette();
     palette.setColor(QPalette::Dark, QColor(1, 2, 3));
@@ -249,7 +253,7 @@ TEST_F(GaugeTest, DialRebuiltOnlyBySettingsSizeOrPalette)
 
 GaugeSettings WideNeedle()
 {
-    GaugeSettings s = QuadmeterSettings("A2");
+    GaugeSettings s = QuadmeterSettings(2);
     s.ArrowWidth = 5;
     s.CenterRadius = 14;
     return s;
@@ -265,7 +269,7 @@ TEST(NeedleBoxes, HoldEveryPixelOfTheNeedleAndHub)
         QSize size;
     } rows[] = {
         {"unimeter", UnimeterSettings(), {385, 297}},
-        {"quadmeter", QuadmeterSettings("A0"), {297, 209}},
+        {"quadmeter", QuadmeterSettings(0), {297, 209}},
         {"wide needle and hub", WideNeedle(), {305, 225}},
     };
     for (const auto &row : rows) {
@@ -296,7 +300,7 @@ TEST_F(GaugeTest, MovedNeedleLooksLikeAFreshlyDrawnOne)
         QSize size;
     } rows[] = {
         {"unimeter", UnimeterSettings(), {385, 297}},
-        {"quadmeter", QuadmeterSettings("A3"), {297, 225}},
+        {"quadmeter", QuadmeterSettings(3), {297, 225}},
         {"wide needle and hub", WideNeedle(), {305, 225}},
     };
     for (const auto &row : rows) {
@@ -359,9 +363,18 @@ TEST_F(GaugeTest, ValuesWithoutADirectionShowTheHubOnly)
 TEST_F(GaugeTest, TinyAndEmptySizesDrawWithoutFault)
 {
     for (QSize size : {QSize(1, 1), QSize(15, 15), QSize(30, 400)}) {
+        SCOPED_TRACE(size.width());
         Show(UnimeterSettings(), size);
         gauge->SetPosition(7.0f);
-        EXPECT_EQ(Grab().size(), size);
+        // Still a gauge: its frame round the edge, and the hub wherever the pivot falls inside.
+        const QImage image = Grab();
+        if (size.width() > 1) {
+            EXPECT_EQ(image.pixel(0, 0), gauge->palette().color(QPalette::Dark).rgb());
+        }
+        const QPoint pivot = NeedleStart(ComputeGeometry(size, gauge->Settings()));
+        if (QRect(1, 1, size.width() - 2, size.height() - 2).contains(pivot)) {
+            EXPECT_EQ(image.pixelColor(pivot), Red);
+        }
     }
     TA3nalogGauge hidden;
     hidden.resize(0, 0);

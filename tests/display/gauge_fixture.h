@@ -2,6 +2,8 @@
 
 #include "analog_gauge.h"
 #include "gauge_geometry.h"
+#include "quadmeter/tform1.h"
+#include "unimeter/tform1.h"
 
 #include <QImage>
 #include <QTest>
@@ -11,33 +13,25 @@
 namespace display::testing
 {
 
-inline const QColor Face{255, 255, 225};
 inline const QColor Red{255, 0, 0};
 inline const QColor Black{0, 0, 0};
 
-// The settings unimeter gives its gauge, with a fixed face colour.
+// The looks the windows give their gauges, taken from the windows themselves.
 inline GaugeSettings UnimeterSettings()
 {
-    GaugeSettings s;
-    s.Angle = 90;
-    s.FaceColor = Face;
-    s.Caption = QStringLiteral("Voltios");
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    font.setBold(true);
-    s.Font = font;
-    return s;
+    return unimeter::GaugeLook();
 }
 
-inline GaugeSettings QuadmeterSettings(const QString &caption)
+// quadmeter's gauge of input 0..3.
+inline GaugeSettings QuadmeterSettings(int channel)
 {
-    GaugeSettings s = UnimeterSettings();
-    s.Angle = 120;
-    s.FaceColor = QColor(240, 240, 240);
-    s.CaptionColor = QColor(0, 0, 128);
-    s.MarginColor = QColor(0, 128, 128);
-    s.Caption = caption;
-    return s;
+    return quadmeter::GaugeLook(channel);
+}
+
+// unimeter's face: the desktop's tooltip colour.
+inline QColor UnimeterFace()
+{
+    return UnimeterSettings().FaceColor;
 }
 
 // A shown, exposed gauge of the given size.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRect>
+
+#include <cmath>
+
 namespace display
 {
 namespace
@@ -130,8 +134,12 @@ TEST(Needle, QuadmeterTurnsTenDegreesPerVolt)
 TEST(Needle, UnusableValuesStillGiveAPoint)
 {
     const GaugeGeometry g = ComputeGeometry({297, 209}, GaugeSettings{});
-    EXPECT_NO_THROW(NeedleEnd(g, 3.4e38));
-    EXPECT_NO_THROW(NeedleEnd(g, std::numeric_limits<double>::infinity()));
+    // A huge value still points somewhere on the needle's circle.
+    const QPointF huge = NeedleEnd(g, 3.4e38) - QPointF(g.px, g.py);
+    EXPECT_NEAR(std::hypot(huge.x(), huge.y()), g.R, 1.0);
+    // One without a direction (never drawn) still gives a point inside the gauge.
+    EXPECT_TRUE(
+        QRect(0, 0, 297, 209).contains(NeedleEnd(g, std::numeric_limits<double>::infinity())));
     GaugeSettings noScale;
     noScale.Scale = 0;
     const GaugeGeometry z = ComputeGeometry({297, 209}, noScale);

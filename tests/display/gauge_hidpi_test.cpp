@@ -25,7 +25,7 @@ TEST_F(GaugeTest, DialAndNeedleAtDeviceResolution)
             if (c == Red.rgb())
                 red.push_back(x);
             else
-                EXPECT_EQ(c, Face.rgb()) << x;
+                EXPECT_EQ(c, UnimeterFace().rgb()) << x;
         }
         ASSERT_EQ(red.size(), 2u);
         EXPECT_EQ(red[1], red[0] + 1);

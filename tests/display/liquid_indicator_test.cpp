@@ -159,12 +159,13 @@ TEST_F(IndicatorTest, OddSizesAndSettingsDrawWithoutFault)
         const char *name;
         QSize size;
         int cells;
+        bool anyLit; // whether a segment may light at all
     } rows[] = {
-        {"smaller than its bevels", {5, 5}, 3},
-        {"empty", {0, 0}, 3},
-        {"no cells", {193, 97}, 0},
-        {"negative cell count", {193, 97}, -2},
-        {"more cells than pixels", {193, 97}, 500},
+        {"smaller than its bevels", {5, 5}, 3, true},
+        {"empty", {0, 0}, 3, false},
+        {"no cells", {193, 97}, 0, false},
+        {"negative cell count", {193, 97}, -2, false},
+        {"more cells than pixels", {193, 97}, 500, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -173,7 +174,19 @@ TEST_F(IndicatorTest, OddSizesAndSettingsDrawWithoutFault)
         lcd->SetSettings(s);
         lcd->setFixedSize(row.size);
         lcd->SetIndicatorstring(QStringLiteral("8.8.8"));
-        EXPECT_EQ(lcd->grab().size(), row.size);
+        // Lit segments stay within the digit area, and the bevels round it stay whole.
+        const QImage image = Grab();
+        const QRect area = lcd->DigitArea();
+        int lit = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == Lit) {
+                    ++lit;
+                    EXPECT_TRUE(area.contains(x, y)) << x << "," << y;
+                }
+        if (!row.anyLit) {
+            EXPECT_EQ(lit, 0);
+        }
         lcd->SetIndicatorstring(QStringLiteral("0"));
     }
 }

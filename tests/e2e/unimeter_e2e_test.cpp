@@ -1,5 +1,6 @@
 #include "boardsim_process.h"
 #include "box_recorder.h"
+#include "env_scope.h"
 #include "event_wait.h"
 #include "reading.h"
 #include "unimeter/tform1.h"
@@ -33,7 +34,7 @@ TEST(UnimeterWithSimulatedBoard, FollowsTheBoardAndSurvivesItsLoss)
     BoxRecorder recorder;
     BoardsimProcess board({"--reading", "0=700", "--pace"});
     ASSERT_FALSE(board.Path().isEmpty());
-    qputenv("METER_PORTS", board.Path().toLocal8Bit());
+    const EnvScope ports("METER_PORTS", board.Path().toLocal8Bit());
     unimeter::TForm1 form;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -47,13 +48,12 @@ TEST(UnimeterWithSimulatedBoard, FollowsTheBoardAndSurvivesItsLoss)
 
     board.Kill();
     ASSERT_TRUE(WaitUntil([&] { return !recorder.boxes.empty(); }, WaitMs));
-    RunEventLoopFor(std::chrono::milliseconds(400));
+    RunPendingEvents();
     EXPECT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(form.Connected, 0);
     EXPECT_FALSE(form.Timer1->isActive());
     EXPECT_EQ(form.lcd->Indicatorstring(), QStringLiteral("0"));
     EXPECT_EQ(form.Boton1->text(), QStringLiteral(" Conectar UART"));
-    qunsetenv("METER_PORTS");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // reading * 55 / 1024.
 #include "avrsim_process.h"
 #include "box_recorder.h"
+#include "env_scope.h"
 #include "quadmeter/tform1.h"
 #include "reading.h"
 #include "unimeter/tform1.h"
@@ -35,16 +36,6 @@ float VoltsFor(unsigned millivolts)
     return float(SimulatedReading(millivolts) * 55) / 1024.0f;
 }
 
-// METER_PORTS names the harness's terminal as COM1 for the window built next.
-class MeterPortsScope
-{
-  public:
-    explicit MeterPortsScope(const std::string &path) { qputenv("METER_PORTS", path.c_str()); }
-    ~MeterPortsScope() { qunsetenv("METER_PORTS"); }
-    MeterPortsScope(const MeterPortsScope &) = delete;
-    MeterPortsScope &operator=(const MeterPortsScope &) = delete;
-};
-
 template <typename Form> void ConnectToCom1(Form &form)
 {
     form.show();
@@ -70,7 +61,7 @@ TEST(UnimeterWithFirmware, GaugeAndIndicatorFollowTheInput)
 {
     BoxRecorder boxes;
     AvrsimProcess harness({"--mv", "0=2498", "--mv", "1=5000"});
-    MeterPortsScope ports(harness.TerminalPath());
+    const EnvScope ports("METER_PORTS", QByteArray::fromStdString(harness.TerminalPath()));
     unimeter::TForm1 form;
     ConnectToCom1(form);
 
@@ -135,7 +126,7 @@ TEST_F(QuadmeterWithFirmware, EachGaugeShowsItsInputPolledInTurn)
     std::array<unsigned, 4> millivolts{1000, 2498, 3837, 5000};
     AvrsimProcess harness({"--log", log.string(), "--mv", "0=1000", "--mv", "1=2498", "--mv",
                            "2=3837", "--mv", "3=5000"});
-    MeterPortsScope ports(harness.TerminalPath());
+    const EnvScope ports("METER_PORTS", QByteArray::fromStdString(harness.TerminalPath()));
     quadmeter::TForm1 form;
     ConnectToCom1(form);
 

@@ -1,10 +1,10 @@
 #include "board_fixture.h"
+#include "board_log.h"
 #include "event_wait.h"
 #include "four_channel_exchange.h"
 #include "reading.h"
 #include "single_channel_exchange.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -76,27 +76,8 @@ TEST_P(SingleChannelOnBoard, CompletesReadings)
 INSTANTIATE_TEST_SUITE_P(ExchangeOnBoard, SingleChannelOnBoard, testing::ValuesIn(SingleCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-struct LoggedByte {
-    double seconds;
-    unsigned byte;
-};
-
-std::vector<LoggedByte> ReadBoardLog(const QString &path)
-{
-    std::vector<LoggedByte> bytes;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return bytes;
-    while (!file.atEnd()) {
-        const QList<QByteArray> fields = file.readLine().trimmed().split(' ');
-        if (fields.size() == 2)
-            bytes.push_back({fields[0].toDouble(), fields[1].toUInt(nullptr, 16)});
-    }
-    return bytes;
-}
-
-// quadmeter's exchange: every input lands on its own channel, the channels
-// go round in order, and on the board's side 0xFE follows the channel byte by the 5 ms pause.
+// quadmeter's exchange: every input lands on its own channel, the channels go round in order, and
+// on the board's side 0xFE follows the channel byte by the 5 ms pause.
 TEST(ExchangeOnBoard, FourChannelsInTurnWithThePause)
 {
     const QTemporaryDir dir;
@@ -122,14 +103,23 @@ TEST(ExchangeOnBoard, FourChannelsInTurnWithThePause)
                 QTimer::singleShot(0, &comm, [&] { exchange.Tick(); });
             }
         };
+        // On the board's side 0xFE comes a whole pause after its channel byte. A board that is
+        // scheduled late reads the two together and sees no pause, but without the pause on the
+        // line it would hardly ever see one: so poll until it has seen a few.
+        const auto fullPauses = [&] {
+            const std::vector<double> pauses = RequestPauses(ReadBoardLog(logPath));
+            return std::count_if(pauses.begin(), pauses.end(), [](double p) { return p >= 0.005; });
+        };
         exchange.Tick();
-        ASSERT_TRUE(WaitUntil(
+        EXPECT_TRUE(WaitUntil(
             [&] {
                 return volts.size() == 4 &&
                        std::all_of(volts.begin(), volts.end(),
-                                   [](const auto &entry) { return entry.second.size() >= 3; });
+                                   [](const auto &entry) { return entry.second.size() >= 3; }) &&
+                       fullPauses() >= 3;
             },
-            60s));
+            60s))
+            << "pauses of 5 ms or more seen by the board: " << fullPauses();
         comm.OnRxChar = nullptr;
         comm.Close();
     }
@@ -138,29 +128,31 @@ TEST(ExchangeOnBoard, FourChannelsInTurnWithThePause)
             EXPECT_EQ(v, ExpectedVolts(readings.at(channel))) << "channel " << channel;
     }
 
+    // The channels go round in order 0, 1, 2, 3, 0, ... (the channel moves on only when an
+    // exchange completes, and here no tick overtakes a reply).
     ASSERT_EQ(board.Terminate(), 0);
-    const std::vector<LoggedByte> log = ReadBoardLog(logPath);
-    std::vector<double> pauses;
-    int lastChannel = -1;
-    for (std::size_t i = 0; i + 1 < log.size(); ++i) {
-        if (log[i].byte > 3 || log[i + 1].byte != 0xFE)
-            continue;
-        pauses.push_back(log[i + 1].seconds - log[i].seconds);
-        // The channel moves on only when an exchange completes: 0, 1, 2, 3, 0, ...
-        const int channel = int(log[i].byte);
-        if (lastChannel >= 0 && channel != lastChannel) {
-            EXPECT_EQ(channel, (lastChannel + 1) % 4) << "at byte " << i;
-        }
-        lastChannel = channel;
-    }
-    ASSERT_GE(pauses.size(), 12u);
-    std::sort(pauses.begin(), pauses.end());
-    const double median = pauses[pauses.size() / 2];
-    RecordProperty("pause_median_us", int(median * 1e6));
-    RecordProperty("pause_min_us", int(pauses.front() * 1e6));
-    // Timestamps are taken when the board wakes, so single pauses jitter with scheduling; the
-    // median shows whether the pause is on the line at all (without a flush it is 0).
-    EXPECT_GE(median, 0.005);
+    const std::vector<int> named = NamedChannels(ReadBoardLog(logPath));
+    ASSERT_GE(named.size(), 12u);
+    for (std::size_t i = 0; i < named.size(); ++i)
+        EXPECT_EQ(named[i], int(i % 4)) << "channel byte " << i;
+}
+
+// A refused byte, as the component refuses it (here: a closed port), stops no exchange and
+// throws nothing: the request simply gets no reply, and a refused channel byte takes the pause
+// and the request with it.
+TEST(ExchangeOnBoard, RefusedBytesAreRequestsWithoutReply)
+{
+    platform::TVaComm closed;
+    core::SingleChannelExchange single(closed);
+    single.Tick();
+    EXPECT_EQ(single.RxState, core::SingleChannelExchange::LowByteDue);
+
+    int pauses = 0;
+    core::FourChannelExchange four(closed, [&](std::chrono::milliseconds) { ++pauses; });
+    four.Tick();
+    EXPECT_EQ(pauses, 0);
+    EXPECT_EQ(four.RxState, core::FourChannelExchange::LowByteDue);
+    EXPECT_EQ(four.Channel, 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 RawPort::RawPort(const QString &path)
@@ -13,6 +14,14 @@ RawPort::~RawPort()
 {
     if (fd_ >= 0)
         ::close(fd_);
+}
+
+std::size_t RawPort::Pending() const
+{
+    int count = 0;
+    if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &count) != 0)
+        return 0;
+    return std::size_t(count);
 }
 
 bool RawPort::Write(const std::string &bytes)

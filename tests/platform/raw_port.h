@@ -18,6 +18,8 @@ class RawPort
     bool Write(const std::string &bytes);
     // Reads until count bytes came or the timeout ran out; returns what came.
     std::string Read(std::size_t count, std::chrono::milliseconds timeout);
+    // How many received bytes wait unread in the terminal.
+    std::size_t Pending() const;
     // Reads whatever comes within the given time.
     std::string ReadFor(std::chrono::milliseconds time);
 

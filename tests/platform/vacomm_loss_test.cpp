@@ -59,8 +59,9 @@ TEST_F(VaCommLoss, VanishedDeviceIsClosedAndReportedOnce)
     EXPECT_FALSE(comm_.WriteChar(0xFE));
     EXPECT_EQ(comm_.ReadText(), "");
     EXPECT_NO_THROW(comm_.PurgeRead());
-    EXPECT_NO_THROW(comm_.Close());
-    EXPECT_NO_THROW(comm_.SetPortNum(1));
+    EXPECT_NO_THROW(comm_.SetPortNum(1)); // the port counts as closed
+    RunPendingEvents();
+    EXPECT_EQ(losses.size(), 1u);
 }
 
 // A pulled USB adapter hangs its terminal up: reads come back empty rather than failed, which
@@ -113,8 +114,8 @@ TEST_F(VaCommLoss, ClosedPortIsNotReportedLost)
     int losses = 0;
     comm_.OnDeviceLost = [&](const QString &) { ++losses; };
     comm_.Close();
-    board_->Kill();
-    RunEventLoopFor(300ms);
+    board_->Kill(); // returns once the board has gone
+    RunPendingEvents();
     EXPECT_EQ(losses, 0);
 }
 
@@ -130,8 +131,32 @@ TEST_F(VaCommLoss, LossHandlerWithNestedLoopReportsOnce)
     };
     board_->Kill();
     ASSERT_TRUE(WaitUntil([&] { return losses >= 1; }));
-    RunEventLoopFor(300ms);
+    RunPendingEvents();
     EXPECT_EQ(losses, 1);
+    EXPECT_FALSE(comm_.Active());
+}
+
+// Writing to a device that has gone fails: the byte is refused (nothing thrown), the device is
+// closed and its loss reported once, however many writes fail and though reading fails too.
+TEST_F(VaCommLoss, FailedWriteIsRefusedAndTheLossReportedOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    comm_.Open();
+    std::vector<QString> losses;
+    comm_.OnDeviceLost = [&](const QString &reason) { losses.push_back(reason); };
+    board_->Kill(); // returns once the board has gone
+    // No event runs here, so only the writes can find out.
+    bool refused = false;
+    for (int i = 0; i < 100 && !refused; ++i)
+        refused = !comm_.WriteChar(0xFE);
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(comm_.WriteChar(0xFE));
+    EXPECT_TRUE(losses.empty()) << "reported from inside the write";
+    ASSERT_TRUE(WaitUntil([&] { return !losses.empty(); }));
+    RunPendingEvents();
+    EXPECT_EQ(losses.size(), 1u);
+    EXPECT_FALSE(losses.front().isEmpty());
+    EXPECT_FALSE(comm_.Active());
 }
 
 // Another program on the same device (a modem manager probing it) steals bytes and makes reads

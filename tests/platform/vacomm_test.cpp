@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -85,7 +84,8 @@ TEST_F(VaComm, ClosedPortTakesNothingAndYieldsNothing)
     EXPECT_EQ(comm_.ReadText(), "");
     EXPECT_NO_THROW(comm_.PurgeRead());
     EXPECT_NO_THROW(comm_.PurgeReadWrite());
-    EXPECT_NO_THROW(comm_.Close());
+    comm_.Close();
+    EXPECT_FALSE(comm_.Active());
 }
 
 TEST_F(VaComm, OpenAgainWhileOpenThrowsAndKeepsThePort)
@@ -132,14 +132,8 @@ TEST_F(VaComm, PortIsExclusiveUntilClosed)
         EXPECT_FALSE(other.Active());
     }
 
-    QElapsedTimer closing;
-    closing.start();
     comm_.Close();
-    const auto closeTime = std::chrono::milliseconds(closing.elapsed());
-    EXPECT_GE(closeTime, TVaComm::CloseDelay);
-    RecordProperty("close_ms", int(closeTime.count()));
     EXPECT_FALSE(comm_.Active());
-
     TVaComm other;
     other.SetPortNum(1);
     EXPECT_NO_THROW(other.Open());
@@ -163,6 +157,23 @@ TEST_F(VaComm, PathThatIsNotValidTextOpensItsDevice)
     EXPECT_EQ(text, "\x55");
 }
 
+// Close returns at once, and the board still gets its rest: the component's next Open comes no
+// sooner than CloseDelay after the close.
+TEST_F(VaComm, CloseReturnsAtOnceAndTheNextOpenWaitsOutTheRest)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard());
+    comm_.Open();
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+    comm_.Close();
+    const auto closeTime = std::chrono::milliseconds(sinceClose.elapsed());
+    RecordProperty("close_ms", int(closeTime.count()));
+    EXPECT_LT(closeTime, TVaComm::CloseDelay) << "Close waited for the settle time";
+    comm_.Open();
+    EXPECT_GE(std::chrono::milliseconds(sinceClose.elapsed()), TVaComm::CloseDelay);
+    EXPECT_TRUE(comm_.Active());
+}
+
 // Bytes that reached the terminal before the port was opened (here: a reply nobody read) are
 // not handed to the new connection, as a real port starts with an empty queue.
 TEST_F(VaComm, OpenStartsWithAnEmptyInputQueue)
@@ -171,14 +182,17 @@ TEST_F(VaComm, OpenStartsWithAnEmptyInputQueue)
     {
         RawPort earlier(board_->Path());
         ASSERT_TRUE(earlier.Write(std::string(1, '\xFE')));
-        std::this_thread::sleep_for(200ms); // the reply waits unread in the terminal
+        // The low byte 0x55 and the garbage after it wait unread in the terminal.
+        ASSERT_TRUE(WaitUntil([&] { return earlier.Pending() >= 21; }));
     }
     comm_.Open();
-    int arrivals = 0;
-    comm_.OnRxChar = [&](int) { ++arrivals; };
-    RunEventLoopFor(300ms);
-    EXPECT_EQ(arrivals, 0);
-    EXPECT_EQ(comm_.ReadText(), "");
+    // A marker: 0xFF is answered with the reading's high byte 0x01. Stale bytes kept by the open
+    // would come first, starting with 0x55.
+    std::string text;
+    comm_.OnRxChar = [&](int) { text += comm_.ReadText(); };
+    ASSERT_TRUE(comm_.WriteChar(0xFF));
+    ASSERT_TRUE(WaitUntil([&] { return !text.empty(); }));
+    EXPECT_EQ(text.front(), '\x01');
 }
 
 // Collects arrivals; optionally reads what each one announces.
@@ -276,10 +290,12 @@ TEST_F(VaComm, ArrivalsNeverReenterTheHandler)
     };
     ASSERT_TRUE(comm_.WriteChar(0xFE));
     ASSERT_TRUE(WaitUntil([&] { return counts.size() >= 2; }));
-    RunEventLoopFor(300ms);
-    EXPECT_EQ(maxDepth, 1);
-    EXPECT_EQ(counts, (std::vector<int>{1, 2}));
     EXPECT_EQ(secondRead, std::string("\x55\x01"));
+    // A marker request: its reply is the next arrival, with nothing raised before it.
+    ASSERT_TRUE(comm_.WriteChar(0xFE));
+    ASSERT_TRUE(WaitUntil([&] { return counts.size() >= 3; }));
+    EXPECT_EQ(maxDepth, 1);
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 1}));
 }
 
 // Bytes a handler leaves unread raise nothing more until new bytes come.
@@ -290,8 +306,7 @@ TEST_F(VaComm, UnreadBytesWaitForTheNextArrival)
     ArrivalLog log(comm_, false);
     EXPECT_TRUE(comm_.WriteChar(0xFE));
     ASSERT_TRUE(WaitUntil([&] { return log.counts.size() >= 1; }));
-    RunEventLoopFor(300ms);
-    EXPECT_EQ(log.counts, std::vector<int>{1});
+    // The next arrival is the reply to this request: the unread byte raised none of its own.
     EXPECT_TRUE(comm_.WriteChar(0xFF));
     ASSERT_TRUE(WaitUntil([&] { return log.counts.size() >= 2; }));
     EXPECT_EQ(log.counts, (std::vector<int>{1, 2}));
@@ -373,9 +388,9 @@ TEST_F(VaComm, FloodNobodyReadsStaysBounded)
     ArrivalLog log(comm_, false);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(comm_.WriteChar(0xFE));
-    // 4 * 3001 bytes come; wait until the last of them has been counted.
-    ASSERT_TRUE(WaitUntil([&] { return log.counts.size() >= 2; }));
-    RunEventLoopFor(500ms);
+    // 4 * 3001 bytes come: wait until the oldest have given way.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return std::find(log.counts.begin(), log.counts.end(), 64) != log.counts.end(); }));
     for (const int count : log.counts)
         EXPECT_LE(count, 64);
     const std::size_t arrivalsBefore = log.counts.size();
@@ -401,8 +416,11 @@ TEST_F(VaComm, WriteQueueIsBounded)
     for (int i = 0; i < 100000 && refused == 0; ++i)
         refused += comm_.WriteChar(0x10) ? 0 : 1;
     EXPECT_EQ(refused, 1);
-    RunEventLoopFor(100ms);
     board_->Resume();
+    // The board reads again: once the queue has room, a request is taken and answered.
+    ArrivalLog log(comm_, true);
+    ASSERT_TRUE(WaitUntil([&] { return comm_.WriteChar(0xFE); }));
+    ASSERT_TRUE(WaitUntil([&] { return !log.text.empty(); }));
     EXPECT_TRUE(comm_.Active());
     EXPECT_FALSE(lost);
 }

@@ -1,8 +1,7 @@
-#include "box_recorder.h"
 #include "event_wait.h"
-#include "pty_board.h"
+#include "meter_form_fixture.h"
+#include "quadmeter/tform1.h"
 #include "reading.h"
-#include "tform1.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -26,40 +25,13 @@ float voltsOf(std::uint16_t reading)
     return core::ReadingToVolts(reading >> 8, reading & 0xFF);
 }
 
-class QuadmeterForm : public ::testing::Test
+class QuadmeterForm : public MeterFormFixture<TForm1>
 {
   protected:
-    void SetUp() override
-    {
-        qputenv("METER_PORTS", board.Path().toLocal8Bit());
-        form = std::make_unique<TForm1>();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void TearDown() override
-    {
-        form.reset();
-        qunsetenv("METER_PORTS");
-    }
-
-    void pickCom1()
-    {
-        form->Puerto->setCurrentIndex(0);
-        emit form->Puerto->activated(0);
-    }
-    void click() { QTest::mouseClick(form->Boton1, Qt::LeftButton); }
     void expectDisconnected()
     {
-        EXPECT_EQ(form->Connected, 0);
-        EXPECT_EQ(form->Boton1->text(), QStringLiteral("Conectar con Arduino"));
-        EXPECT_TRUE(form->Puerto->isEnabled());
-        EXPECT_FALSE(form->Timer1->isActive());
-        EXPECT_FALSE(form->PuertoCom->Active());
+        MeterFormFixture::expectDisconnected(QStringLiteral("Conectar con Arduino"));
     }
-
-    PtyBoard board;
-    BoxRecorder recorder;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(QuadmeterForm, OpensWithItsSixteenComponentsAndTheButtonGreyed)
@@ -217,7 +189,7 @@ TEST_F(QuadmeterForm, DeviceLossIsReportedOnceAndReconnectWorks)
     ASSERT_TRUE(WaitUntil([&] { return form->instrumento2->Position() == voltsOf(777); }, WaitMs));
     board.Unplug();
     ASSERT_TRUE(WaitUntil([&] { return !recorder.boxes.empty(); }, WaitMs));
-    RunEventLoopFor(std::chrono::milliseconds(500));
+    RunPendingEvents();
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::Stop);
     expectDisconnected();
@@ -226,7 +198,7 @@ TEST_F(QuadmeterForm, DeviceLossIsReportedOnceAndReconnectWorks)
 
     PtyBoard back;
     back.SetReading(1, 888);
-    qputenv("METER_PORTS", back.Path().toLocal8Bit());
+    ports.emplace("METER_PORTS", back.Path().toLocal8Bit());
     click();
     EXPECT_EQ(form->Connected, 1);
     EXPECT_TRUE(WaitUntil([&] { return form->instrumento2->Position() == voltsOf(888); }, WaitMs));
@@ -249,7 +221,7 @@ TEST_F(QuadmeterForm, RefusedDiscardIsShownOnceAndTheDisconnectStillFinishes)
     expectDisconnected();
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(form->Gauge(c)->Position(), 0.0f);
-    RunEventLoopFor(std::chrono::milliseconds(300));
+    RunPendingEvents();
     EXPECT_EQ(recorder.boxes.size(), 1u) << "no second report of the same loss";
 }
 

@@ -1,5 +1,6 @@
 #include "event_wait.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -33,4 +34,13 @@ void RunEventLoopFor(std::chrono::milliseconds time)
     QEventLoop loop;
     QTimer::singleShot(time, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void RunPendingEvents()
+{
+    // A queued call can queue another (a loss noticed, then handled): a few passes settle it.
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }

@@ -11,5 +11,10 @@
 bool WaitUntil(const std::function<bool()> &condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-// Runs the event loop for the given time (idle in between, no spinning).
+// Runs the event loop for the given time (idle in between, no spinning). For a handler that
+// stands in for a modal box; a test that waits for something uses WaitUntil.
 void RunEventLoopFor(std::chrono::milliseconds time);
+
+// Runs what is ready now (queued calls, posted events, ready notifiers) and returns without
+// waiting: after it, whatever an event already under way would have caused has happened.
+void RunPendingEvents();

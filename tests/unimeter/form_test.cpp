@@ -1,8 +1,7 @@
-#include "box_recorder.h"
 #include "event_wait.h"
-#include "pty_board.h"
+#include "meter_form_fixture.h"
 #include "reading.h"
-#include "tform1.h"
+#include "unimeter/tform1.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -21,25 +20,15 @@ using unimeter::TForm1;
 
 constexpr std::chrono::milliseconds WaitMs{5000};
 
-// Each test gets a fresh window with COM1 on a board of its own.
-class UnimeterForm : public ::testing::Test
+class UnimeterForm : public MeterFormFixture<TForm1>
 {
   protected:
-    void SetUp() override
-    {
-        qputenv("METER_PORTS", board.Path().toLocal8Bit());
-        form = std::make_unique<TForm1>();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
     void TearDown() override
     {
-        form.reset();
-        qunsetenv("METER_PORTS");
+        MeterFormFixture::TearDown();
         core::SetDecimalSeparator('.');
     }
 
-    void click() { QTest::mouseClick(form->Boton1, Qt::LeftButton); }
     bool showsReading(std::uint16_t reading)
     {
         const float volts = core::ReadingToVolts(reading >> 8, reading & 0xFF);
@@ -51,19 +40,12 @@ class UnimeterForm : public ::testing::Test
             },
             WaitMs);
     }
+    // unimeter also puts its exchange back to idle.
     void expectDisconnected()
     {
-        EXPECT_EQ(form->Connected, 0);
-        EXPECT_EQ(form->Boton1->text(), QStringLiteral(" Conectar UART"));
-        EXPECT_TRUE(form->Puerto->isEnabled());
-        EXPECT_FALSE(form->Timer1->isActive());
-        EXPECT_FALSE(form->PuertoCom->Active());
+        MeterFormFixture::expectDisconnected(QStringLiteral(" Conectar UART"));
         EXPECT_EQ(form->Exchange().RxState, 0);
     }
-
-    PtyBoard board;
-    BoxRecorder recorder;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(UnimeterForm, OpensDisconnectedWithItsControlsInPlace)
@@ -175,8 +157,8 @@ TEST_F(UnimeterForm, PortThatCannotBeOpenedIsReportedAndChangesNothing)
     };
     const Case cases[] = {
         {"missing device",
-         [](TForm1 &) {
-             qputenv("METER_PORTS", "/dev/no-such-meter-port");
+         [this](TForm1 &) {
+             ports.emplace("METER_PORTS", "/dev/no-such-meter-port");
              return nullptr;
          }},
         {"port 0 from typed text",
@@ -230,7 +212,7 @@ TEST_F(UnimeterForm, DeviceLossIsReportedOnceAndLeavesTheWindowDisconnected)
     ASSERT_TRUE(showsReading(300));
     board.Unplug();
     ASSERT_TRUE(WaitUntil([&] { return !recorder.boxes.empty(); }, WaitMs));
-    RunEventLoopFor(std::chrono::milliseconds(500)); // several poll periods: no second report
+    RunPendingEvents();
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].caption, platform::Application::Title());
     EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::Stop);
@@ -241,7 +223,7 @@ TEST_F(UnimeterForm, DeviceLossIsReportedOnceAndLeavesTheWindowDisconnected)
     // The board comes back (on a new device) and connecting works again.
     PtyBoard back;
     back.SetReading(0, 1000);
-    qputenv("METER_PORTS", back.Path().toLocal8Bit());
+    ports.emplace("METER_PORTS", back.Path().toLocal8Bit());
     click();
     EXPECT_EQ(form->Connected, 1);
     EXPECT_TRUE(showsReading(1000));

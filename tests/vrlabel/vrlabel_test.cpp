@@ -1,5 +1,5 @@
-#include "label_placement.h"
-#include "vrlabel.h"
+#include "quadmeter/label_placement.h"
+#include "quadmeter/vrlabel.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -101,14 +101,6 @@ TEST_F(LabelTest, LoweredHighlightBelowRightShadowAboveLeft)
     label->SetCaption(QStringLiteral("UART"));
     label->SetStyle(LabelStyle::Lowered);
     ExpectPasses(White, Grey);
-}
-
-TEST_F(LabelTest, OwnColourNeverSeen)
-{
-    label->SetCaption(QStringLiteral("UART"));
-    label->SetColor(QColor(255, 0, 255));
-    EXPECT_EQ(label->Color(), QColor(255, 0, 255));
-    ExpectPasses(Grey, White);
 }
 
 TEST_F(LabelTest, TextLargerThanTheLabelIsCutAtItsEdges)

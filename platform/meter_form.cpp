@@ -1,0 +1,125 @@
+#include "meter_form.h"
+
+#include "fonts.h"
+#include "pictures.h"
+#include "port_description.h"
+#include "port_names.h"
+
+#include <QPalette>
+
+#include <utility>
+
+namespace platform
+{
+
+TMeterForm::TMeterForm(OpenFailureBox openFailure, QWidget *parent)
+    : QWidget(parent), openFailure_(std::move(openFailure))
+{
+}
+
+TMeterForm::~TMeterForm()
+{
+    // The timer and the port outlive this body (they are children, deleted after it), so nothing
+    // may reach the window's handlers any more; then the port closes. Nor may the controls:
+    // deleting them can still make the port list report a change (its text loses the focus),
+    // and by then this is no longer a window of ours.
+    for (QObject *control : {static_cast<QObject *>(Puerto), static_cast<QObject *>(Boton1),
+                             static_cast<QObject *>(Timer1)})
+        if (control)
+            control->disconnect(this);
+    if (Timer1)
+        Timer1->stop();
+    if (PuertoCom) {
+        PuertoCom->OnRxChar = nullptr;
+        PuertoCom->OnDeviceLost = nullptr;
+        PuertoCom->Close();
+    }
+}
+
+void TMeterForm::setUpWindow(const QString &title, QRect place, bool minimizable, const QIcon &icon)
+{
+    setWindowTitle(title);
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                            Qt::MSWindowsFixedSizeDialogHint;
+    if (minimizable)
+        flags |= Qt::WindowMinimizeButtonHint;
+    setWindowFlags(flags);
+    setWindowIcon(icon);
+    setFixedSize(place.size());
+    move(place.topLeft());
+    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11, false));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+}
+
+void TMeterForm::createPortList(QRect place, const QString &text)
+{
+    Puerto = new TPortList(this);
+    Puerto->setGeometry(place);
+    Puerto->setEditText(text);
+    Puerto->setMaxVisibleItems(8);
+    Puerto->setFont(DesignFont(QStringLiteral("Arial"), 13, true));
+    QPalette palette = Puerto->palette();
+    palette.setColor(QPalette::Text, Qt::black);
+    Puerto->setPalette(palette);
+    Puerto->setCursor(Qt::PointingHandCursor);
+    Puerto->SetDeviceDescriber(DescribePorts);
+}
+
+void TMeterForm::createPortAndTimer(const VaCommSettings &settings,
+                                    std::chrono::milliseconds interval)
+{
+    PuertoCom = new TVaComm(this);
+    PuertoCom->SetSettings(settings);
+    Timer1 = new QTimer(this);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(interval);
+}
+
+void TMeterForm::wireHandlers()
+{
+    connect(Puerto, &TPortList::Change, this,
+            [this] { Application::Guard([this] { PuertoChange(); }); });
+    connect(Boton1, &QPushButton::clicked, this,
+            [this] { Application::Guard([this] { Boton1Click(); }); });
+    connect(Timer1, &QTimer::timeout, this,
+            [this] { Application::Guard([this] { Timer1Timer(); }); });
+    // The component shows what its own handlers raise.
+    PuertoCom->OnRxChar = [this](int count) { PuertoComRxChar(count); };
+    PuertoCom->OnDeviceLost = [this](const QString &reason) { PuertoComDeviceLost(reason); };
+}
+
+void TMeterForm::PuertoChange()
+{
+    Boton1->setEnabled(true);
+    PuertoCom->SetPortNum(Puerto->ItemIndex() + 1);
+}
+
+void TMeterForm::Boton1Click()
+{
+    if (Connected == 1) {
+        disconnectFromBoard();
+        return;
+    }
+    try {
+        PuertoCom->Open();
+    } catch (const EVaCommError &e) {
+        // The box is the window's own; a user who started it from a terminal also learns why.
+        Application::TellTerminal(QString::fromUtf8(e.what()));
+        Application::ShowMessage(openFailure_.text, openFailure_.caption, openFailure_.icon);
+        OpenFailed = 1;
+    }
+    if (OpenFailed == 0)
+        showConnected();
+    OpenFailed = 0;
+}
+
+void TMeterForm::PuertoComDeviceLost(const QString &reason)
+{
+    if (Connected == 1)
+        disconnectFromBoard();
+    Application::ShowException(EVaCommError(reason));
+}
+
+} // namespace platform

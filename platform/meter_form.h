@@ -1,0 +1,80 @@
+#pragma once
+
+#include "application.h"
+#include "port_list.h"
+#include "vacomm.h"
+
+#include <QIcon>
+#include <QPushButton>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdint>
+
+namespace platform
+{
+
+// The window's own box for a port that cannot be opened.
+struct OpenFailureBox {
+    QString text;
+    QString caption;
+    BoxIcon icon;
+};
+
+// What the two meter windows share: the port list, the connect button, the serial component and
+// the poll timer, with the handlers that pick the port, connect and disconnect, and take a lost
+// device back to disconnected. Each window creates these components among its own, in its own
+// order, and keeps what is its own: the order of its connect and disconnect steps, its poll and
+// what becomes of its exchange across a connection.
+class TMeterForm : public QWidget
+{
+    Q_OBJECT
+  public:
+    ~TMeterForm() override;
+
+    platform::TPortList *Puerto = nullptr;
+    QPushButton *Boton1 = nullptr;
+    platform::TVaComm *PuertoCom = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    // Connection state: whether a click connects or disconnects, and the outcome of an open.
+    std::uint8_t Connected = 0;
+    std::uint8_t OpenFailed = 0;
+
+    void PuertoChange();
+    // Connects, or disconnects while connected. A port that cannot be opened (EVaCommError) is
+    // shown in the window's own box instead of the component's message; anything else is no
+    // "port not available" and goes to the standard error display.
+    void Boton1Click();
+    virtual void Timer1Timer() = 0;
+    virtual void PuertoComRxChar(int Count) = 0;
+    // The component has closed the lost device already: the window goes back to disconnected as
+    // a disconnect leaves it (polling stops) and says once what happened.
+    void PuertoComDeviceLost(const QString &reason);
+
+  protected:
+    TMeterForm(OpenFailureBox openFailure, QWidget *parent);
+
+    // A fixed-size window at its place, with the given title, the chip icon, the design font and
+    // the button face colour behind its controls.
+    void setUpWindow(const QString &title, QRect place, bool minimizable, const QIcon &icon);
+    // The port drop-down as both windows show it: its place, the text it starts with, bold
+    // Arial, black text, a hand cursor, and each item's device as its tooltip.
+    void createPortList(QRect place, const QString &text);
+    // The serial component and a stopped poll timer (precise: a coarse one can tick early).
+    void createPortAndTimer(const VaCommSettings &settings, std::chrono::milliseconds interval);
+    // Binds the components to the handlers; nothing a handler raises leaves it.
+    void wireHandlers();
+
+    // The window's own steps once the port is open, and its whole disconnect.
+    virtual void showConnected() = 0;
+    virtual void disconnectFromBoard() = 0;
+
+  private:
+    OpenFailureBox openFailure_;
+};
+
+} // namespace platform

@@ -1,0 +1,162 @@
+#include "port_description.h"
+
+#include "port_names.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+#endif
+
+namespace platform
+{
+
+QString DescribePort(const PortFacts &f)
+{
+    if (f.path.isEmpty())
+        return QStringLiteral("Ningún dispositivo");
+    QStringList lines{f.path};
+    if (!f.exists) {
+        lines.append(QStringLiteral("No existe"));
+        return lines.join(QLatin1Char('\n'));
+    }
+    QStringList what;
+    for (const QString &field : {f.product, f.manufacturer})
+        if (!field.trimmed().isEmpty() && !what.contains(field.trimmed()))
+            what.append(field.trimmed());
+    if (!what.isEmpty())
+        lines.append(what.join(QStringLiteral(" — ")));
+    QStringList ids;
+    if (f.vendorId && f.productId)
+        ids.append(QStringLiteral("USB %1:%2")
+                       .arg(*f.vendorId, 4, 16, QLatin1Char('0'))
+                       .arg(*f.productId, 4, 16, QLatin1Char('0')));
+    if (!f.serialNumber.trimmed().isEmpty())
+        ids.append(QStringLiteral("n.º de serie %1").arg(f.serialNumber.trimmed()));
+    if (!ids.isEmpty())
+        lines.append(ids.join(QStringLiteral(", ")));
+    if (!f.accessible) {
+        lines.append(QStringLiteral("No se puede abrir: %1").arg(f.refusal));
+        if (f.permissionDenied && !f.group.isEmpty()) {
+            if (f.userInGroup && !f.sessionInGroup)
+                lines.append(QStringLiteral("Su usuario ya es del grupo %1: cierre la sesión y "
+                                            "vuelva a entrar.")
+                                 .arg(f.group));
+            else if (!f.userInGroup)
+                lines.append(QStringLiteral("Añada su usuario al grupo %1 (sudo usermod -aG %1 "
+                                            "$USER) y vuelva a iniciar la sesión.")
+                                 .arg(f.group));
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+namespace
+{
+
+#ifdef Q_OS_UNIX
+// Owner group of the device, whether the user is listed in it and whether this session has it.
+void addGroupFacts(const QByteArray &device, PortFacts &f)
+{
+    struct stat st {
+    };
+    if (::stat(device.constData(), &st) != 0)
+        return;
+    const group *g = ::getgrgid(st.st_gid);
+    if (!g)
+        return;
+    f.group = QString::fromLocal8Bit(g->gr_name);
+    const gid_t deviceGroup = st.st_gid;
+
+    std::vector<gid_t> session(std::max(::getgroups(0, nullptr), 0) + 1);
+    const int n = ::getgroups(int(session.size()), session.data());
+    for (int i = 0; i < n; ++i)
+        f.sessionInGroup = f.sessionInGroup || session[i] == deviceGroup;
+    f.sessionInGroup = f.sessionInGroup || ::getegid() == deviceGroup;
+
+    if (const passwd *pw = ::getpwuid(::geteuid())) {
+        int count = 64;
+        std::vector<gid_t> listed(count);
+        if (::getgrouplist(pw->pw_name, pw->pw_gid, listed.data(), &count) < 0) {
+            listed.resize(count);
+            ::getgrouplist(pw->pw_name, pw->pw_gid, listed.data(), &count);
+        }
+        for (int i = 0; i < count && i < int(listed.size()); ++i)
+            f.userInGroup = f.userInGroup || listed[i] == deviceGroup;
+    }
+}
+#endif
+
+PortFacts factsOf(const QString &path, const QList<QSerialPortInfo> &known)
+{
+    PortFacts f;
+    f.path = path;
+    if (path.isEmpty())
+        return f;
+    const QString device = QFileInfo(path).canonicalFilePath();
+    f.exists = !device.isEmpty();
+    if (!f.exists)
+        return f;
+    for (const QSerialPortInfo &info : known) {
+        if (info.systemLocation() != device)
+            continue;
+        f.product = info.description();
+        f.manufacturer = info.manufacturer();
+        f.serialNumber = info.serialNumber();
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
+            f.vendorId = info.vendorIdentifier();
+            f.productId = info.productIdentifier();
+        }
+    }
+#ifdef Q_OS_UNIX
+    const QByteArray local = QFile::encodeName(device);
+    if (::access(local.constData(), R_OK | W_OK) != 0) {
+        const int code = errno;
+        f.accessible = false;
+        f.refusal = QString::fromLocal8Bit(std::strerror(code));
+        f.permissionDenied = code == EACCES || code == EPERM;
+        if (f.permissionDenied)
+            addGroupFacts(local, f);
+    }
+#endif
+    return f;
+}
+
+} // namespace
+
+QList<PortFacts> GatherPortFacts(const QStringList &paths)
+{
+    QList<QSerialPortInfo> known;
+    for (const QString &p : paths)
+        if (!p.isEmpty()) {
+            known = QSerialPortInfo::availablePorts();
+            break;
+        }
+    QList<PortFacts> facts;
+    for (const QString &p : paths)
+        facts.append(factsOf(p, known));
+    return facts;
+}
+
+QStringList DescribePorts(int lastPort)
+{
+    QStringList paths;
+    for (const QByteArray &device : PortDevices(lastPort))
+        paths.append(QFile::decodeName(device));
+    QStringList texts;
+    for (const PortFacts &f : GatherPortFacts(paths))
+        texts.append(DescribePort(f));
+    return texts;
+}
+
+} // namespace platform

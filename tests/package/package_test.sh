@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# The Debian packages as a user gets them.
+#   package_test.sh build WORK CPACK BUILD_DIR   make the packages and unpack them into WORK/root
+#   package_test.sh CHECK WORK VERSION           one check on the unpacked packages
+# Every wait below waits for an event (a line in a log, a file) with a generous bound that only
+# ends a hung run; nothing is judged by how long it took.
+set -euo pipefail
+check=$1
+work=$2
+root=$work/root
+debs=$work/debs
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Runs the condition until it holds; fails after the bound (seconds).
+wait_for() {
+    local what=$1 bound=$2
+    shift 2
+    local deadline=$((SECONDS + bound))
+    until "$@"; do
+        ((SECONDS < deadline)) || fail "gave up waiting for $what"
+        sleep 0.1
+    done
+}
+
+tmp=
+pids=()
+cleanup() {
+    local p
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        p=${pids[i]}
+        kill "$p" 2>/dev/null || true
+        wait "$p" 2>/dev/null || true
+    done
+    [[ -z $tmp ]] || rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+new_tmp() {
+    tmp=$(mktemp -d "${TMPDIR:-/tmp}/meters-package.XXXXXX")
+    # Qt warns on standard error without a runtime folder; the checks read standard error.
+    export XDG_RUNTIME_DIR=$tmp/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
+# An Xvfb of our own on a free display (it tells which on its standard output).
+start_display() {
+    Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$tmp/display" 2>"$tmp/xvfb.log" &
+    pids+=($!)
+    wait_for "Xvfb to start" 60 test -s "$tmp/display"
+    export DISPLAY=":$(head -n1 "$tmp/display")"
+}
+
+# boardsim from the package, logging each byte it receives; sets BOARD to its terminal.
+start_board() {
+    "$root/usr/bin/boardsim" --log "$tmp/board.log" "$@" >"$tmp/board.out" 2>&1 &
+    pids+=($!)
+    wait_for "boardsim to print its terminal" 60 test -s "$tmp/board.out"
+    BOARD=$(head -n1 "$tmp/board.out")
+}
+
+# The bytes the board received, one hex byte per line.
+board_bytes() { awk '{print $2}' "$tmp/board.log" 2>/dev/null; }
+
+# At least n low-byte requests each followed by a high-byte request: the window only asks for
+# the high byte once the low byte's reply has reached it.
+replies_reach_window() {
+    local n=$1
+    (($(board_bytes | tr '\n' ' ' | grep -o 'fe ff' | wc -l) >= n))
+}
+
+# The four-channel window moves to the next input only when a reading is complete: every input
+# in order, twice round.
+all_inputs_read() {
+    board_bytes | tr '\n' ' ' | grep -q '00 fe ff 01 fe ff 02 fe ff 03 fe ff 00 fe ff 01 fe ff 02 fe ff 03'
+}
+
+run_program() {
+    local program=$1
+    shift
+    "$root/usr/bin/$program" "$@" >"$tmp/$program.out" 2>"$tmp/$program.err" &
+    pids+=($!)
+    PROGRAM_PID=$!
+}
+
+case "$check" in
+build)
+    cpack=$3
+    build_dir=$4
+    rm -rf "$work"
+    mkdir -p "$debs" "$root"
+    (cd "$build_dir" && "$cpack" -G DEB -B "$debs" >"$work/cpack.log") ||
+        { cat "$work/cpack.log" >&2; fail "cpack"; }
+    rm -rf "$debs/_CPack_Packages"
+    for deb in "$debs"/*.deb; do
+        dpkg-deb -x "$deb" "$root"
+        echo "$(basename "$deb"): $(du -k "$deb" | cut -f1) KiB"
+        dpkg-deb -f "$deb" Depends
+    done
+    ;;
+files)
+    for program in unimeter quadmeter; do
+        id=example.medidor.$program
+        for f in usr/bin/$program usr/share/applications/$id.desktop \
+            usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$program.svg \
+            usr/share/icons/hicolor/48x48/apps/$program.png usr/share/man/man1/$program.1.gz; do
+            [[ -s $root/$f ]] || fail "$f is missing"
+        done
+        # Not even a hint from the desktop entry's validator; no warning from AppStream's.
+        out=$(desktop-file-validate "$root/usr/share/applications/$id.desktop" 2>&1) ||
+            fail "$id.desktop: $out"
+        [[ -z $out ]] || fail "$id.desktop: $out"
+        out=$(appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/$id.metainfo.xml" 2>&1) ||
+            fail "$id.metainfo.xml: $out"
+        ! grep -q '^[WE]:' <<<"$out" || fail "$id.metainfo.xml: $out"
+        grep -q "<release version=\"$3\"" "$root/usr/share/metainfo/$id.metainfo.xml" ||
+            fail "$id.metainfo.xml does not name release $3"
+        identify -format '%w %h\n' "$root/usr/share/icons/hicolor/48x48/apps/$program.png" |
+            grep -qx '48 48' || fail "$program's 48x48 icon is not 48 x 48"
+    done
+    for page in "$root"/usr/share/man/man1/*.1.gz; do
+        warnings=$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -ww -z 2>&1) || fail "$page"
+        [[ -z $warnings ]] || fail "$page: $warnings"
+    done
+    for f in usr/bin/boardsim usr/share/meters/firmware/voltmeter_board.hex \
+        usr/share/meters/firmware/voltmeter_board/voltmeter_board.ino; do
+        [[ -s $root/$f ]] || fail "$f is missing"
+    done
+    # avrsim, where it was packaged, runs the firmware installed beside it by default.
+    if [[ -x $root/usr/bin/avrsim ]]; then
+        elf=$(realpath "$root/usr/share/meters/firmware/voltmeter_board.elf")
+        "$root/usr/bin/avrsim" --help | grep -qF "$elf" ||
+            fail "avrsim does not default to the firmware installed beside it"
+    fi
+    echo "files, desktop entries, metainfo and manuals are in order"
+    ;;
+lintian)
+    errors=0
+    for deb in "$debs"/*.deb; do
+        out=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
+        [[ -z $out ]] || echo "$out"
+        grep -q '^E:' <<<"$out" && errors=1
+    done
+    ((errors == 0)) || fail "lintian reports errors"
+    ;;
+command_line)
+    new_tmp
+    for program in unimeter quadmeter; do
+        bin=$root/usr/bin/$program
+        # Help and version need no display.
+        out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --help) || fail "$program --help"
+        for option in --ports --connect[=N] --record --version; do
+            grep -qF -- "$option" <<<"$out" || fail "$program --help does not show $option"
+        done
+        out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --version) || fail "$program --version"
+        [[ $out == "$program $3" ]] || fail "$program --version says '$out'"
+        # A mistake: a message on standard error, status 2, and no window (nothing to show it on
+        # would be needed: the offscreen platform stands in for a display).
+        status=0
+        QT_QPA_PLATFORM=offscreen "$bin" --bogus >"$tmp/out" 2>"$tmp/err" || status=$?
+        ((status == 2)) || fail "$program --bogus ended with $status"
+        grep -q "^$program: Unknown option 'bogus'" "$tmp/err" || fail "$program --bogus: $(cat "$tmp/err")"
+        [[ ! -s $tmp/out ]] || fail "$program --bogus wrote to standard output"
+    done
+    echo "--help, --version and a bad option behave"
+    ;;
+unimeter | quadmeter)
+    new_tmp
+    start_display
+    start_board
+    run_program "$check" --ports "$BOARD" --connect
+    if [[ $check == unimeter ]]; then
+        wait_for "unimeter's readings" 120 replies_reach_window 5
+    else
+        wait_for "quadmeter's readings of A0 to A3" 120 all_inputs_read
+    fi
+    kill -0 "$PROGRAM_PID" || fail "$check ended: $(cat "$tmp/$check.err")"
+    echo "$check, unpacked from the package, reads the board on COM1"
+    ;;
+open_failure)
+    new_tmp
+    start_display
+    # A port whose device is not there: the window's own box, and the system's reason on
+    # standard error for whoever started it from a terminal.
+    run_program unimeter --ports "$tmp/no-such-board" --connect
+    wait_for "the reason on standard error" 120 grep -q . "$tmp/unimeter.err"
+    grep -qx "unimeter: COM1 ($tmp/no-such-board): No such file or directory" "$tmp/unimeter.err" ||
+        fail "standard error says: $(cat "$tmp/unimeter.err")"
+    (($(wc -l <"$tmp/unimeter.err") == 1)) || fail "more than one line: $(cat "$tmp/unimeter.err")"
+    kill -0 "$PROGRAM_PID" || fail "unimeter ended"
+    echo "an open failure is reported on standard error in one line"
+    ;;
+*)
+    fail "unknown check $check"
+    ;;
+esac
