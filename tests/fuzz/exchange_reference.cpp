@@ -10,19 +10,21 @@ constexpr int Request = 0xFE;
 constexpr int Next = 0xFF;
 constexpr int Pause = -1;
 
-// Hands one byte to the line: false only when the line fails (a refused byte is simply gone).
-bool send(Line &line, int byte)
+enum class Sent { Yes, Refused, Failed };
+
+// Hands one byte to the line: a refused byte is gone, a failed write raises the line's error.
+Sent send(Line &line, int byte)
 {
     if (line.failNextWrite) {
         line.failNextWrite = false;
-        return false;
+        return Sent::Failed;
     }
     if (line.refuseNextWrite) {
         line.refuseNextWrite = false;
-        return true;
+        return Sent::Refused;
     }
     line.sent.push_back(byte);
-    return true;
+    return Sent::Yes;
 }
 
 // Reads all pending input into text; false when the line fails (text untouched).
@@ -50,7 +52,7 @@ float VoltsOf(int highByte, int lowByte)
 Outcome SingleChannel::Tick()
 {
     shown.reset();
-    if (!send(line, Request))
+    if (send(line, Request) == Sent::Failed)
         return Outcome::LineError;
     rxState = 1;
     return Outcome::Done;
@@ -73,7 +75,7 @@ Outcome SingleChannel::Arrival()
     if (rxState == 1) {
         lowByte = first;
         rxState = 2;
-        return send(line, Next) ? Outcome::Done : Outcome::LineError;
+        return send(line, Next) == Sent::Failed ? Outcome::LineError : Outcome::Done;
     }
     highByte = first;
     shown = VoltsOf(highByte, lowByte);
@@ -95,14 +97,21 @@ void SingleChannel::Connect()
 }
 
 // | any | write Channel; pause 5 ms; write 0xFE | state and channel unchanged |
-// A failed channel write skips the pause and the request.
+// A channel byte that fails or is refused skips the pause and the request: the board would
+// answer for whichever input it chose last.
 Outcome FourChannel::Tick()
 {
     shown.reset();
-    if (!send(line, channel))
+    switch (send(line, channel)) {
+    case Sent::Failed:
         return Outcome::LineError;
+    case Sent::Refused:
+        return Outcome::Done;
+    case Sent::Yes:
+        break;
+    }
     line.sent.push_back(Pause);
-    return send(line, Request) ? Outcome::Done : Outcome::LineError;
+    return send(line, Request) == Sent::Failed ? Outcome::LineError : Outcome::Done;
 }
 
 // | 0 | read all; LowByte := first; write 0xFF              | 1 | channel unchanged |
@@ -118,7 +127,7 @@ Outcome FourChannel::Arrival()
     if (rxState == 0) {
         lowByte = first;
         rxState = 1;
-        return send(line, Next) ? Outcome::Done : Outcome::LineError;
+        return send(line, Next) == Sent::Failed ? Outcome::LineError : Outcome::Done;
     }
     highByte = first;
     shown = std::pair{channel, VoltsOf(highByte, lowByte)};
