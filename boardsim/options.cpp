@@ -147,6 +147,9 @@ Options (a value follows its option, or joins it with '=': --reading=0=512):
 Standard input, one command per line, while running:
   N=R                    hold input N at reading R
   N=VV                   hold input N at V volts (e.g. "1=27.5V")
+  flood N                send N pseudo-random bytes as fast as the terminal takes them (0 ends
+                         a flood early); prints "flooding N" when it starts and "flooded N"
+                         with the count sent when it ends
   quit                   end the program
 
 SIGINT, SIGTERM and SIGHUP end it cleanly. Ending it closes the terminal: the meter sees its

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -119,8 +121,54 @@ void Simulator::sendDue(Clock::time_point now)
     }
 }
 
+void Simulator::sendFlood()
+{
+    std::uint8_t chunk[4096];
+    while (floodLeft_ > 0 && !outputBlocked_) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<unsigned long long>(floodLeft_, sizeof chunk));
+        for (std::size_t i = 0; i < n; ++i)
+            chunk[i] = nextGarbage();
+        const ssize_t written = ::write(terminal_->MasterFd(), chunk, n);
+        if (written < 0) {
+            outputBlocked_ = errno == EAGAIN || errno == EINTR;
+            if (!outputBlocked_)
+                floodLeft_ = 0; // the terminal refuses: nothing more will go
+            break;
+        }
+        floodLeft_ -= static_cast<unsigned long long>(written);
+        floodSent_ += static_cast<unsigned long long>(written);
+        outputBlocked_ = static_cast<std::size_t>(written) < n;
+    }
+    if (floodLeft_ == 0 && floodSent_ > 0) {
+        std::printf("flooded %llu\n", floodSent_);
+        std::fflush(stdout);
+        floodSent_ = 0;
+    }
+}
+
+void Simulator::startFlood(const std::string &count)
+{
+    unsigned long long n = 0;
+    const auto r = std::from_chars(count.data(), count.data() + count.size(), n);
+    if (count.empty() || r.ec != std::errc() || r.ptr != count.data() + count.size()) {
+        std::fprintf(stderr, "boardsim: ignored command: flood %s\n", count.c_str());
+        return;
+    }
+    floodLeft_ = n;
+    if (n == 0 && floodSent_ > 0) {
+        std::printf("flooded %llu\n", floodSent_);
+        floodSent_ = 0;
+    } else if (n > 0) {
+        std::printf("flooding %llu\n", n);
+    }
+    std::fflush(stdout);
+}
+
 std::optional<std::chrono::nanoseconds> Simulator::timeout(Clock::time_point now) const
 {
+    if (floodLeft_ > 0 && !outputBlocked_)
+        return std::chrono::nanoseconds(0);
     Clock::time_point wake = nextUnsolicited_;
     if (!output_.empty() && !outputBlocked_) {
         Clock::time_point due = output_.front().first;
@@ -145,6 +193,10 @@ void Simulator::command(const std::string &line)
     }
     if (line.find_first_not_of(" \t\r") == std::string::npos)
         return;
+    if (line.rfind("flood ", 0) == 0) {
+        startFlood(line.substr(6));
+        return;
+    }
     if (const auto assignment = ParseAssignment(line, false)) {
         board_.SetReading(assignment->first, assignment->second);
         return;
@@ -173,6 +225,7 @@ bool Simulator::Turn(const sigset_t &waitMask)
             nextUnsolicited_ = std::max(nextUnsolicited_ + period, now + period / 2);
         }
         sendDue(now);
+        sendFlood();
 
         pollfd fds[2] = {{terminal_->MasterFd(), POLLIN, 0}, {commands_.Fd(), POLLIN, 0}};
         if (outputBlocked_)

@@ -57,6 +57,8 @@ class Simulator
     void receive(const std::uint8_t *bytes, std::size_t n, Clock::time_point now);
     void queue(std::uint8_t byte, Clock::time_point due);
     void sendDue(Clock::time_point now);
+    void sendFlood();
+    void startFlood(const std::string &count);
     void command(const std::string &line);
     std::optional<std::chrono::nanoseconds> timeout(Clock::time_point now) const;
     std::uint8_t nextGarbage();
@@ -74,6 +76,8 @@ class Simulator
     Clock::time_point nextUnsolicited_ = Clock::time_point::max();
     std::deque<std::pair<Clock::time_point, std::uint8_t>> output_;
     unsigned long replies_ = 0;
+    unsigned long long floodLeft_ = 0; // flood bytes still to send, ahead of any reply
+    unsigned long long floodSent_ = 0;
     std::uint32_t garbageState_ = 0x9E3779B9u;
 };
 

@@ -4,6 +4,8 @@
 #include "port_names.h"
 #include "reading.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <limits>
 
@@ -25,9 +27,9 @@ MeterLogger::MeterLogger(const LogOptions &options, platform::ReadingRecorder &r
     platform::VaCommSettings settings;
     settings.PortNum = options_.port;
     if (!options_.device.isEmpty())
-        settings.Device = options_.device;
+        settings.Device = QFile::encodeName(options_.device);
     else if (options_.ports)
-        settings.Device = platform::PortDevice(options_.port, *options_.ports, {});
+        settings.Device = platform::PortDevice(options_.port, QFile::encodeName(*options_.ports), {});
     comm_.SetSettings(settings);
 
     if (options_.single) {

@@ -20,7 +20,13 @@ TMeterForm::TMeterForm(OpenFailureBox openFailure, QWidget *parent)
 TMeterForm::~TMeterForm()
 {
     // The timer and the port outlive this body (they are children, deleted after it), so nothing
-    // may reach the window's handlers any more; then the port closes.
+    // may reach the window's handlers any more; then the port closes. Nor may the controls:
+    // deleting them can still make the port list report a change (its text loses the focus),
+    // and by then this is no longer a window of ours.
+    for (QObject *control : {static_cast<QObject *>(Puerto), static_cast<QObject *>(Boton1),
+                             static_cast<QObject *>(Timer1)})
+        if (control)
+            control->disconnect(this);
     if (Timer1)
         Timer1->stop();
     if (PuertoCom) {
@@ -30,8 +36,7 @@ TMeterForm::~TMeterForm()
     }
 }
 
-void TMeterForm::setUpWindow(const QString &title, QRect place, bool minimizable,
-                             const QIcon &icon)
+void TMeterForm::setUpWindow(const QString &title, QRect place, bool minimizable, const QIcon &icon)
 {
     setWindowTitle(title);
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -2,6 +2,7 @@
 
 #include "port_names.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
@@ -149,8 +150,11 @@ QList<PortFacts> GatherPortFacts(const QStringList &paths)
 
 QStringList DescribePorts(int lastPort)
 {
+    QStringList paths;
+    for (const QByteArray &device : PortDevices(lastPort))
+        paths.append(QFile::decodeName(device));
     QStringList texts;
-    for (const PortFacts &f : GatherPortFacts(PortDevices(lastPort)))
+    for (const PortFacts &f : GatherPortFacts(paths))
         texts.append(DescribePort(f));
     return texts;
 }

@@ -1,6 +1,7 @@
 #include "port_names.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSerialPortInfo>
 #include <QtGlobal>
 
@@ -48,13 +49,12 @@ struct PortKey {
 
 } // namespace
 
-QString PortDevice(int portNum, const QString &meterPortsEnv, const QStringList &present)
+QByteArray PortDevice(int portNum, const QByteArray &meterPortsEnv, const QByteArrayList &present)
 {
     if (portNum < 1)
         return {};
-    const QStringList ports =
-        meterPortsEnv.isEmpty() ? present : meterPortsEnv.split(QLatin1Char(':'));
-    return portNum <= ports.size() ? ports.at(portNum - 1) : QString();
+    const QByteArrayList ports = meterPortsEnv.isEmpty() ? present : meterPortsEnv.split(':');
+    return portNum <= ports.size() ? ports.at(portNum - 1) : QByteArray();
 }
 
 QStringList OrderSerialPorts(const QStringList &devices)
@@ -89,39 +89,48 @@ QStringList PresentSerialPorts()
 namespace
 {
 
-QString meterPorts()
+// Bytes, not text: decoding would turn a path that is not valid text into another path.
+QByteArray meterPorts()
 {
-    return qEnvironmentVariable("METER_PORTS");
+    return qgetenv("METER_PORTS");
+}
+
+QByteArrayList presentDevices()
+{
+    QByteArrayList devices;
+    for (const QString &path : PresentSerialPorts())
+        devices.append(QFile::encodeName(path));
+    return devices;
 }
 
 } // namespace
 
-QStringList PortDevices(int lastPort)
+QByteArrayList PortDevices(int lastPort)
 {
-    QStringList devices;
+    QByteArrayList devices;
 #ifdef Q_OS_WIN
     for (int n = 1; n <= lastPort; ++n)
-        devices.append(QStringLiteral("\\\\.\\COM%1").arg(n));
+        devices.append("\\\\.\\COM" + QByteArray::number(n));
 #else
-    const QString env = meterPorts();
-    const QStringList present = env.isEmpty() ? PresentSerialPorts() : QStringList();
+    const QByteArray env = meterPorts();
+    const QByteArrayList present = env.isEmpty() ? presentDevices() : QByteArrayList();
     for (int n = 1; n <= lastPort; ++n)
         devices.append(PortDevice(n, env, present));
 #endif
     return devices;
 }
 
-QString PortDevice(int portNum)
+QByteArray PortDevice(int portNum)
 {
     if (portNum < 1)
         return {};
 #ifdef Q_OS_WIN
-    return QStringLiteral("\\\\.\\COM%1").arg(portNum);
+    return "\\\\.\\COM" + QByteArray::number(portNum);
 #else
-    const QString env = meterPorts();
+    const QByteArray env = meterPorts();
     if (!env.isEmpty())
         return PortDevice(portNum, env, {});
-    return PortDevice(portNum, {}, PresentSerialPorts());
+    return PortDevice(portNum, {}, presentDevices());
 #endif
 }
 

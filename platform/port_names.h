@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +11,8 @@
 // 2. Otherwise port n is the n-th serial port present, USB ports first (/dev/ttyACM*, then
 //    /dev/ttyUSB*, each in numeric order), then the others.
 // On Windows port n is \\.\COMn. Port numbers below 1 name no device.
+// Device paths are bytes as the system gives them: a name that is not valid text in the user's
+// encoding still opens the device it names.
 namespace platform
 {
 
@@ -17,7 +21,7 @@ inline constexpr int ListedPorts = 9;
 
 // Pure resolution: meterPortsEnv is the variable's value (null or empty when unset), present
 // every serial device path present, already in port order. Empty when no device.
-QString PortDevice(int portNum, const QString &meterPortsEnv, const QStringList &present);
+QByteArray PortDevice(int portNum, const QByteArray &meterPortsEnv, const QByteArrayList &present);
 
 // Serial device paths in port order: ttyACM, then ttyUSB (numeric order), then the rest
 // (natural order); duplicates dropped. Pure.
@@ -28,9 +32,9 @@ QStringList PresentSerialPorts();
 
 // PortDevice from the environment and the devices present now. Discovery takes some 20 ms
 // here (the system's device list): for several ports use PortDevices.
-QString PortDevice(int portNum);
+QByteArray PortDevice(int portNum);
 
 // The devices of ports 1..lastPort (element i is port i + 1), from one look at the system.
-QStringList PortDevices(int lastPort);
+QByteArrayList PortDevices(int lastPort);
 
 } // namespace platform

@@ -1,14 +1,17 @@
 #include "vacomm.h"
 
+#include "device_check.h"
 #include "handler_errors.h"
 #include "port_names.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QMetaObject>
 #include <QScopedValueRollback>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #ifdef Q_OS_UNIX
@@ -60,15 +63,20 @@ QString TVaComm::DeviceName() const
     return QString(settings_.DeviceName).replace(QLatin1String("%d"), QString::number(PortNum()));
 }
 
-QString TVaComm::DevicePath() const
+QByteArray TVaComm::deviceFile() const
 {
     if (!settings_.Device.isEmpty())
         return settings_.Device;
 #ifdef Q_OS_WIN
-    return QStringLiteral("\\\\.\\") + DeviceName();
+    return QFile::encodeName(QStringLiteral("\\\\.\\") + DeviceName());
 #else
     return PortDevice(PortNum());
 #endif
+}
+
+QString TVaComm::DevicePath() const
+{
+    return QFile::decodeName(deviceFile());
 }
 
 void TVaComm::applySettings()
@@ -87,18 +95,25 @@ void TVaComm::Open()
 {
     if (port_.isOpen())
         throw EVaCommError(QStringLiteral("%1: the port is already open").arg(DeviceName()));
-    const QString path = DevicePath();
-    if (path.isEmpty())
+    const QByteArray file = deviceFile();
+    const QString path = QFile::decodeName(file);
+    if (file.isEmpty())
         throw EVaCommError(QStringLiteral("%1: no device for this port").arg(DeviceName()));
     QString device = path;
 #ifndef Q_OS_WIN
     // The lock that keeps other programs out is named after the device: a link to it would get
-    // a lock of its own, so open the device the link points to.
-    device = QFileInfo(path).canonicalFilePath();
-    if (device.isEmpty())
+    // a lock of its own, so open the device the link points to. Resolved from the bytes, so
+    // that a link whose name is not valid text still leads to its device.
+    const std::unique_ptr<char, decltype(&std::free)> resolved(
+        ::realpath(file.constData(), nullptr), &std::free);
+    if (!resolved)
         throw EVaCommError(
             QStringLiteral("%1 (%2): %3")
-                .arg(DeviceName(), path, QString::fromLocal8Bit(std::strerror(ENOENT))));
+                .arg(DeviceName(), path, QString::fromLocal8Bit(std::strerror(errno))));
+    device = QFile::decodeName(resolved.get());
+    if (QFile::encodeName(device) != resolved.get())
+        throw EVaCommError(QStringLiteral("%1 (%2): the device's own name is not valid text")
+                               .arg(DeviceName(), path));
 #endif
     port_.setPortName(device);
     applySettings();
@@ -123,6 +138,7 @@ void TVaComm::Open()
     port_.clearError();
     bytesCame_ = false;
     lossPending_ = false;
+    openPath_ = path;
 }
 
 void TVaComm::Close()
@@ -261,9 +277,27 @@ void TVaComm::onError(QSerialPort::SerialPortError error)
 {
     // A write the device failed is its loss too; a ResourceError during a write only says the
     // device queue is full (see WriteChar).
-    if (error == QSerialPort::WriteError ||
-        (!inWrite_ && (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)))
+    if (error == QSerialPort::WriteError) {
         noteLoss(port_.errorString());
+        return;
+    }
+    if (inWrite_ || (error != QSerialPort::ReadError && error != QSerialPort::ResourceError))
+        return;
+    if (!port_.isOpen() || lossPending_)
+        return;
+    // Qt takes an empty read for a read error and words it with whatever the thread's last
+    // failed call left behind ("Inappropriate ioctl for device"). Reads come back empty on a
+    // device that is still there whenever another program took the bytes first, so only the
+    // device itself can say whether it is gone.
+    const DeviceCheck check = CheckDevice(port_.handle());
+    if (!check.gone) {
+        port_.clearError();
+        // On what it takes for a resource error Qt also stops watching for input: watch again.
+        if (error == QSerialPort::ResourceError)
+            port_.setReadBufferSize(0);
+        return;
+    }
+    noteLoss(check.reason.isEmpty() ? port_.errorString() : check.reason);
 }
 
 void TVaComm::noteLoss(const QString &reason)
@@ -271,7 +305,7 @@ void TVaComm::noteLoss(const QString &reason)
     if (!port_.isOpen() || lossPending_)
         return;
     lossPending_ = true;
-    lossReason_ = reason;
+    lossReason_ = DeviceLostMessage(DeviceName(), openPath_, reason);
     // Closing inside Qt's own notification would pull the buffers from under it; the queued
     // call runs on the very next pass of the event loop.
     QMetaObject::invokeMethod(this, &TVaComm::handleLoss, Qt::QueuedConnection);

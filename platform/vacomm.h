@@ -47,8 +47,8 @@ class TVaComm : public QObject, public core::SerialLine
     bool Active() const { return port_.isOpen(); }
     // "COM<n>": the device name pattern with %d replaced by the port number.
     QString DeviceName() const;
-    // The device Open opens: the settings' Device when given, else the one the port number
-    // stands for right now; empty when there is none.
+    // The device Open opens, as text for the user: the settings' Device when given, else the one
+    // the port number stands for right now; empty when there is none.
     QString DevicePath() const;
 
     // Waits out what is left of CloseDelay after the last close, then opens. Throws EVaCommError
@@ -72,10 +72,14 @@ class TVaComm : public QObject, public core::SerialLine
     // Received bytes are pending: Count of them. UI thread; exceptions go to the error display.
     std::function<void(int Count)> OnRxChar;
     // The device went away while open: called once per loss, after the device was closed, with
-    // the system's reason (e.g. "Input/output error"). Exceptions go to the error display.
+    // the text for the user: which port and device went, then the system's reason. A device
+    // that is still there is never reported, whatever its reads return. Exceptions go to the
+    // error display.
     std::function<void(const QString &reason)> OnDeviceLost;
 
   private:
+    // The device's path as the system names it: bytes, since a name need not be valid text.
+    QByteArray deviceFile() const;
     void applySettings();
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
@@ -94,6 +98,7 @@ class TVaComm : public QObject, public core::SerialLine
     bool inWrite_ = false;     // errors now come from a write, not from a vanished device
     bool lossPending_ = false; // a loss was seen and its handling is queued
     QString lossReason_;
+    QString openPath_; // the device as the user named it, for the loss report
     std::chrono::steady_clock::time_point settledAt_{}; // when the board has rested after a close
 };
 

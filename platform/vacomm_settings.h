@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSerialPort>
 #include <QString>
 
@@ -16,7 +17,7 @@ struct VaCommSettings {
     QSerialPort::StopBits Stopbits = QSerialPort::OneStop;
     int PortNum = 0;
     QString DeviceName = QStringLiteral("COM%d");
-    QString Device;          // the device to open; empty: the one the port number stands for
+    QByteArray Device;          // the device to open; empty: the one the port number stands for
     qint64 ReadSize = 4096;  // most received bytes held while nobody reads; older ones give way
     qint64 WriteSize = 2048; // most bytes queued for sending; WriteChar refuses beyond it
 };

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -65,6 +66,11 @@ void RawPseudoTerminal::Close()
     if (master >= 0)
         close(master);
     slave = master = -1;
+}
+
+bool RawPseudoTerminal::HangUp()
+{
+    return slave >= 0 && ioctl(slave, TIOCVHANGUP) == 0;
 }
 
 } // namespace posix_terminal

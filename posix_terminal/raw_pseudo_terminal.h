@@ -22,6 +22,9 @@ class RawPseudoTerminal
 
     // Both ends go, as when a USB cable is pulled: clients see their device fail.
     void Close();
+    // The line hangs up while the device stays, as when a modem drops carrier; false when the
+    // system refuses (it takes CAP_SYS_ADMIN).
+    bool HangUp();
 
   private:
     int master = -1;

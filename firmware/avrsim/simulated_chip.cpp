@@ -1,5 +1,7 @@
 #include "simulated_chip.h"
 
+#include <cstdlib>
+
 #include <simavr/avr_adc.h>
 #include <simavr/avr_uart.h>
 #include <simavr/sim_avr.h>
@@ -64,6 +66,12 @@ SimulatedChip::SimulatedChip(const Settings &settings) : frequency(settings.freq
     if (avr_init(avr.get()) != 0)
         throw std::runtime_error(std::string("cannot start the simulated ") + mcu);
     avr_load_firmware(avr.get(), &firmware);
+    // The chip holds copies of the memory images now; they are ours to give back. (The symbol
+    // table stays: a tracing simavr keeps pointers into it.)
+    for (void *buffer :
+         {static_cast<void *>(firmware.flash), static_cast<void *>(firmware.eeprom),
+          static_cast<void *>(firmware.fuse), static_cast<void *>(firmware.lockbits)})
+        std::free(buffer);
 
     // A plain avr-libc ELF names neither clock nor voltages: without them simavr runs at
     // 1 MHz and measures against 3.3 V.

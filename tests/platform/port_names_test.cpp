@@ -14,9 +14,9 @@ using platform::PortDevice;
 struct PortCase {
     const char *name;
     int port;
-    QString env; // null: METER_PORTS unset
-    QStringList present;
-    QString expected;
+    QByteArray env; // null: METER_PORTS unset
+    QByteArrayList present;
+    QByteArray expected;
 };
 
 void PrintTo(const PortCase &c, std::ostream *os)
@@ -24,15 +24,15 @@ void PrintTo(const PortCase &c, std::ostream *os)
     *os << c.name;
 }
 
-const QStringList Present = {"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyS0"};
+const QByteArrayList Present = {"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyS0"};
 
 const PortCase PortCases[] = {
-    {"UnsetFirstPresent", 1, QString(), Present, "/dev/ttyACM0"},
-    {"UnsetThirdPresent", 3, QString(), Present, "/dev/ttyS0"},
-    {"UnsetBeyondPresent", 4, QString(), Present, ""},
-    {"UnsetNothingPresent", 1, QString(), {}, ""},
-    {"PortZeroNamesNothing", 0, QString(), Present, ""},
-    {"NegativePortNamesNothing", -1, QString(), Present, ""},
+    {"UnsetFirstPresent", 1, QByteArray(), Present, "/dev/ttyACM0"},
+    {"UnsetThirdPresent", 3, QByteArray(), Present, "/dev/ttyS0"},
+    {"UnsetBeyondPresent", 4, QByteArray(), Present, ""},
+    {"UnsetNothingPresent", 1, QByteArray(), {}, ""},
+    {"PortZeroNamesNothing", 0, QByteArray(), Present, ""},
+    {"NegativePortNamesNothing", -1, QByteArray(), Present, ""},
     {"EnvFirstEntry", 1, "/some/a:/some/b", Present, "/some/a"},
     {"EnvSecondEntry", 2, "/some/a:/some/b", Present, "/some/b"},
     {"EnvBeyondListNotDiscovered", 3, "/some/a:/some/b", Present, ""},
@@ -41,6 +41,7 @@ const PortCase PortCases[] = {
     {"EnvTrailingColon", 2, "/some/a:", Present, ""},
     {"EnvPortZero", 0, "/some/a", Present, ""},
     {"EnvEmptyMeansUnset", 1, "", Present, "/dev/ttyACM0"},
+    {"EnvBytesKeptAsGiven", 2, "/some/a:/some/\xE9t\xFF", Present, "/some/\xE9t\xFF"},
 };
 
 class PortDeviceTest : public testing::TestWithParam<PortCase>
@@ -107,8 +108,9 @@ TEST(PortNames, EnvironmentNamesThePortWithoutDiscovery)
 TEST(PortNames, PortDevicesNamesEachPortFromOneLook)
 {
     const EnvScope env("METER_PORTS", "/nonexistent/a::/nonexistent/c");
-    EXPECT_EQ(platform::PortDevices(4), (QStringList{"/nonexistent/a", "", "/nonexistent/c", ""}));
-    EXPECT_EQ(platform::PortDevices(0), QStringList());
+    EXPECT_EQ(platform::PortDevices(4),
+              (QByteArrayList{"/nonexistent/a", "", "/nonexistent/c", ""}));
+    EXPECT_EQ(platform::PortDevices(0), QByteArrayList());
 }
 
 TEST(PortNames, DiscoveryListsUsbPortsFirst)

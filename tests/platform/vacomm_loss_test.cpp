@@ -1,8 +1,13 @@
 #include "board_fixture.h"
 #include "event_wait.h"
+#include "port_holder.h"
 #include "process_cpu.h"
+#include "pty_board.h"
 #include "test_printers.h"
 
+#include <QTimer>
+
+#include <cerrno>
 #include <chrono>
 #include <vector>
 
@@ -35,7 +40,9 @@ TEST_F(VaCommLoss, VanishedDeviceIsClosedAndReportedOnce)
     ASSERT_TRUE(WaitUntil([&] { return !losses.empty(); }));
     EXPECT_FALSE(activeWhenReported);
     EXPECT_FALSE(comm_.Active());
-    EXPECT_FALSE(losses.front().isEmpty());
+    // In the program's words which port and device went, then the system's reason.
+    EXPECT_EQ(losses.front(), "EL PUERTO COM1 DE LA PLACA (" + board_->Path() +
+                                  ") HA DESAPARECIDO: Input/output error");
 
     const auto cpuBefore = ProcessCpuTime();
     const auto wallBefore = std::chrono::steady_clock::now();
@@ -54,6 +61,28 @@ TEST_F(VaCommLoss, VanishedDeviceIsClosedAndReportedOnce)
     EXPECT_NO_THROW(comm_.PurgeRead());
     EXPECT_NO_THROW(comm_.SetPortNum(1)); // the port counts as closed
     RunPendingEvents();
+    EXPECT_EQ(losses.size(), 1u);
+}
+
+// A pulled USB adapter hangs its terminal up: reads come back empty rather than failed, which
+// Qt words with whatever error the thread saw last. The report still names the port and the
+// device, with the system's own reason.
+TEST(VaCommHangUp, HungUpDeviceIsReportedOnceWithTheSystemsReason)
+{
+    PtyBoard board;
+    const EnvScope env("METER_PORTS", board.Path().toLocal8Bit());
+    platform::TVaComm comm;
+    comm.SetPortNum(1);
+    comm.Open();
+    std::vector<QString> losses;
+    comm.OnDeviceLost = [&](const QString &reason) { losses.push_back(reason); };
+    if (!board.HangUp())
+        GTEST_SKIP() << "hanging up a terminal takes CAP_SYS_ADMIN";
+    ASSERT_TRUE(WaitUntil([&] { return !losses.empty(); }));
+    EXPECT_FALSE(comm.Active());
+    EXPECT_EQ(losses.front(), "EL PUERTO COM1 DE LA PLACA (" + board.Path() +
+                                  ") HA DESAPARECIDO: Input/output error");
+    RunEventLoopFor(300ms);
     EXPECT_EQ(losses.size(), 1u);
 }
 
@@ -128,6 +157,48 @@ TEST_F(VaCommLoss, FailedWriteIsRefusedAndTheLossReportedOnce)
     EXPECT_EQ(losses.size(), 1u);
     EXPECT_FALSE(losses.front().isEmpty());
     EXPECT_FALSE(comm_.Active());
+}
+
+// Another program on the same device (a modem manager probing it) steals bytes and makes reads
+// come back empty, but the device is still there: no loss, polling goes on, and once the other
+// program lets go the readings are right again.
+TEST_F(VaCommLoss, SecondProgramOnTheDeviceIsNoLoss)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard({"--reading", "0=0x2A7"}));
+    comm_.Open();
+    int losses = 0;
+    comm_.OnDeviceLost = [&](const QString &) { ++losses; };
+    std::string text;
+    int arrivals = 0;
+    comm_.OnRxChar = [&](int) {
+        text += comm_.ReadText();
+        ++arrivals;
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        comm_.WriteChar(0xFE);
+        // What a full output queue leaves behind: Qt then words an empty read as a resource
+        // error, on which it also stops reading.
+        errno = EAGAIN;
+    });
+    poll.start(10ms);
+
+    PortHolder holder(board_->Path(), PortHolder::Kind::Prober);
+    ASSERT_TRUE(holder.Holding()) << holder.Error().toStdString();
+    // Losses showed within about 1.3 s of such company: give it 3 s worth of probes.
+    ASSERT_TRUE(WaitUntil([&] { return losses > 0 || (holder.Probes() >= 12 && arrivals > 0); }));
+    EXPECT_EQ(losses, 0);
+    EXPECT_TRUE(comm_.Active());
+    EXPECT_GT(holder.BytesStolen(), 0);
+
+    holder.Release();
+    poll.stop();
+    const std::size_t before = text.size();
+    ASSERT_TRUE(comm_.WriteChar(0xFE));
+    ASSERT_TRUE(WaitUntil([&] { return text.size() > before; }));
+    // Every reply that reached us is the board's, whatever the other program took.
+    EXPECT_EQ(text, std::string(text.size(), '\xA7'));
+    EXPECT_EQ(losses, 0);
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 #include "test_printers.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -135,6 +138,23 @@ TEST_F(VaComm, PortIsExclusiveUntilClosed)
     other.SetPortNum(1);
     EXPECT_NO_THROW(other.Open());
     EXPECT_TRUE(other.Active());
+}
+
+// A path is bytes: a link whose name is not valid text still leads to the board.
+TEST_F(VaComm, PathThatIsNotValidTextOpensItsDevice)
+{
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_NO_FATAL_FAILURE(StartBoard({"--reading", "0=0x155"}));
+    const QByteArray link = QFile::encodeName(dir.path()) + "/placa-\xE9\xFF";
+    ASSERT_EQ(::symlink(board_->Path().toLocal8Bit().constData(), link.constData()), 0);
+    const EnvScope env("METER_PORTS", link);
+    ASSERT_NO_THROW(comm_.Open());
+    std::string text;
+    comm_.OnRxChar = [&](int) { text += comm_.ReadText(); };
+    ASSERT_TRUE(comm_.WriteChar(0xFE));
+    ASSERT_TRUE(WaitUntil([&] { return !text.empty(); }));
+    EXPECT_EQ(text, "\x55");
 }
 
 // Close returns at once, and the board still gets its rest: the component's next Open comes no

@@ -47,6 +47,11 @@ void BoardsimProcess::Command(const QByteArray &line)
         ;
 }
 
+QByteArray BoardsimProcess::TakeLine()
+{
+    return process_.canReadLine() ? process_.readLine().trimmed() : QByteArray();
+}
+
 void BoardsimProcess::Kill()
 {
     process_.kill();

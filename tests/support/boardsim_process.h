@@ -21,6 +21,9 @@ class BoardsimProcess
 
     // A command line on the board's standard input, e.g. "0=512".
     void Command(const QByteArray &line);
+    // The next line the board printed after its path (e.g. "flooded 1048576"), without its line
+    // break; empty while none has come. Lines come in while an event loop runs.
+    QByteArray TakeLine();
     // Gone at once, as when a USB cable is pulled: the terminal closes under the client.
     void Kill();
     // Stops and resumes the process (SIGSTOP, SIGCONT): a board that no longer reads.

@@ -26,6 +26,11 @@ void PtyBoard::Unplug()
     terminal_.Close();
 }
 
+bool PtyBoard::HangUp()
+{
+    return terminal_.HangUp();
+}
+
 void PtyBoard::onReadable()
 {
     std::uint8_t buffer[256];

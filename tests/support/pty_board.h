@@ -37,6 +37,10 @@ class PtyBoard : public QObject
     void Send(const std::vector<std::uint8_t> &bytes);
     // The device goes away, as when the cable is pulled.
     void Unplug();
+    // The terminal hangs up under its users while the board stays, as a USB serial adapter's
+    // does when it is pulled: reads come back empty, not failed. False when the system does
+    // not let this process do it (it takes CAP_SYS_ADMIN).
+    bool HangUp();
 
     const std::vector<Received> &Log() const { return log_; }
     void ClearLog() { log_.clear(); }
