@@ -227,7 +227,9 @@ TEST_F(AvrsimProgram, FloodIsHeldBackInTheTerminalNotHoarded)
     }
     fcntl(client.Fd(), F_SETFL, flags);
     EXPECT_LT(accepted, 1u << 20);
+#ifndef __SANITIZE_ADDRESS__ // AddressSanitizer holds freed memory back: its figure is its own
     EXPECT_LT(ResidentKilobytes(harness.Pid()) - before, 4096);
+#endif
     EXPECT_EQ(harness.Stop(SIGTERM), 0);
 }
 
