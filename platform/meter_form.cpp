@@ -115,6 +115,11 @@ void TMeterForm::Boton1Click()
     OpenFailed = 0;
 }
 
+void TMeterForm::RecordTo(const QString &path)
+{
+    recording_.Start(path);
+}
+
 void TMeterForm::PuertoComDeviceLost(const QString &reason)
 {
     if (Connected == 1)

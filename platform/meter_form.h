@@ -3,6 +3,7 @@
 #include "application.h"
 #include "port_list.h"
 #include "vacomm.h"
+#include "window_recording.h"
 
 #include <QIcon>
 #include <QPushButton>
@@ -55,10 +56,14 @@ class TMeterForm : public QWidget
     // a disconnect leaves it (polling stops) and says once what happened.
     void PuertoComDeviceLost(const QString &reason);
 
+    // From now on every completed reading is appended to the CSV file at path (a failure is
+    // shown once, and the window goes on without recording).
+    void RecordTo(const QString &path);
+
   protected:
     TMeterForm(OpenFailureBox openFailure, QWidget *parent);
 
-    // A fixed-size window at its place, with the given title, the chip icon, the design font and
+    // A fixed-size window at its place, with the given title and icon, the design font and
     // the button face colour behind its controls.
     void setUpWindow(const QString &title, QRect place, bool minimizable, const QIcon &icon);
     // The port drop-down as both windows show it: its place, the text it starts with, bold
@@ -68,6 +73,9 @@ class TMeterForm : public QWidget
     void createPortAndTimer(const VaCommSettings &settings, std::chrono::milliseconds interval);
     // Binds the components to the handlers; nothing a handler raises leaves it.
     void wireHandlers();
+
+    // Where each window's poll hands its completed readings.
+    WindowRecording recording_;
 
     // The window's own steps once the port is open, and its whole disconnect.
     virtual void showConnected() = 0;

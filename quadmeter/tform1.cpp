@@ -128,11 +128,6 @@ void TForm1::PuertoComRxChar(int)
     }
 }
 
-void TForm1::RecordTo(const QString &path)
-{
-    recording_.Start(path);
-}
-
 void TForm1::showConnected()
 {
     // Unlike unimeter, the exchange is left as it stood: the new connection resumes it, with the

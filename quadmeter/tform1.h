@@ -5,7 +5,6 @@
 #include "four_channel_exchange.h"
 #include "meter_form.h"
 #include "vrlabel.h"
-#include "window_recording.h"
 
 #include <QLabel>
 
@@ -43,10 +42,6 @@ class TForm1 : public platform::TMeterForm
     // The gauge that shows input n (0..3).
     display::TA3nalogGauge *Gauge(int channel) const { return gauges_.at(channel); }
 
-    // From now on every completed reading is appended to the CSV file at path (a failure is
-    // shown once, and the window goes on without recording).
-    void RecordTo(const QString &path);
-
     void PuertoComRxChar(int Count) override;
     void Timer1Timer() override;
 
@@ -56,7 +51,6 @@ class TForm1 : public platform::TMeterForm
 
     std::array<display::TA3nalogGauge *, 4> gauges_{};
     std::unique_ptr<core::FourChannelExchange> exchange_;
-    platform::WindowRecording recording_;
 };
 
 // The look the window gives the gauge of input 0..3: caption "A0" to "A3" and its arc colour.

@@ -130,11 +130,6 @@ void TForm1::PuertoComRxChar(int)
     }
 }
 
-void TForm1::RecordTo(const QString &path)
-{
-    recording_.Start(path);
-}
-
 void TForm1::showConnected()
 {
     Boton1->setText(DisconnectCaption);

@@ -5,7 +5,6 @@
 #include "liquid_indicator.h"
 #include "meter_form.h"
 #include "single_channel_exchange.h"
-#include "window_recording.h"
 
 #include <QLabel>
 
@@ -34,10 +33,6 @@ class TForm1 : public platform::TMeterForm
     // The poll-and-reply exchange with the board (RxState, LowByte, HighByte, RxText).
     core::SingleChannelExchange &Exchange() { return *exchange_; }
 
-    // From now on every completed reading is appended to the CSV file at path (a failure is
-    // shown once, and the window goes on without recording).
-    void RecordTo(const QString &path);
-
     void PuertoComRxChar(int Count) override;
     void Timer1Timer() override;
 
@@ -46,7 +41,6 @@ class TForm1 : public platform::TMeterForm
     void disconnectFromBoard() override;
 
     std::unique_ptr<core::SingleChannelExchange> exchange_;
-    platform::WindowRecording recording_;
 };
 
 // The looks the window gives its gauge and its indicator.
