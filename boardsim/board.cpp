@@ -1,4 +1,4 @@
-#include "board.h"
+#include "boardsim/board.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board_protocol.h"
+#include "firmware/voltmeter_board/board_protocol.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "options.h"
-#include "simulator.h"
-#include "standard_streams.h"
-#include "stop_signals.h"
+#include "boardsim/options.h"
+#include "boardsim/simulator.h"
+#include "posix_terminal/standard_streams.h"
+#include "posix_terminal/stop_signals.h"
 
 #include <cstdio>
 #include <exception>

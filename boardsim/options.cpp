@@ -1,7 +1,7 @@
-#include "options.h"
+#include "boardsim/options.h"
 
-#include "board.h"
-#include "option_reader.h"
+#include "boardsim/board.h"
+#include "posix_terminal/option_reader.h"
 
 #include <charconv>
 #include <cmath>

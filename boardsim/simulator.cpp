@@ -1,7 +1,7 @@
-#include "simulator.h"
+#include "boardsim/simulator.h"
 
-#include "input_wait.h"
-#include "system_failure.h"
+#include "posix_terminal/input_wait.h"
+#include "posix_terminal/system_failure.h"
 
 #include <algorithm>
 #include <cerrno>

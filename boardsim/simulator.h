@@ -1,10 +1,10 @@
 #pragma once
 
-#include "board.h"
-#include "command_input.h"
-#include "options.h"
-#include "raw_pseudo_terminal.h"
-#include "terminal_link.h"
+#include "boardsim/board.h"
+#include "boardsim/options.h"
+#include "posix_terminal/command_input.h"
+#include "posix_terminal/raw_pseudo_terminal.h"
+#include "posix_terminal/terminal_link.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial_line.h"
+#include "core/serial_line.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -1,7 +1,7 @@
-#include "four_channel_exchange.h"
+#include "core/four_channel_exchange.h"
 
-#include "exchange_byte.h"
-#include "reading.h"
+#include "core/exchange_byte.h"
+#include "core/reading.h"
 
 #include <thread>
 #include <utility>

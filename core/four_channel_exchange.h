@@ -1,7 +1,7 @@
 #pragma once
 
-#include "line_protocol.h"
-#include "serial_line.h"
+#include "core/serial_line.h"
+#include "firmware/voltmeter_board/src/line_protocol.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "single_channel_exchange.h"
+#include "core/single_channel_exchange.h"
 
-#include "exchange_byte.h"
-#include "reading.h"
+#include "core/exchange_byte.h"
+#include "core/reading.h"
 
 namespace core
 {

@@ -1,6 +1,6 @@
-#include "analog_gauge.h"
+#include "display/analog_gauge.h"
 
-#include "dial_painter.h"
+#include "display/dial_painter.h"
 
 #include <QEvent>
 #include <QPaintEvent>

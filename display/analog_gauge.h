@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gauge_settings.h"
+#include "display/gauge_settings.h"
 
 #include <QPixmap>
 #include <QWidget>

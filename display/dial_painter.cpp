@@ -1,4 +1,4 @@
-#include "dial_painter.h"
+#include "display/dial_painter.h"
 
 #include <QFontMetrics>
 #include <QLineF>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gauge_geometry.h"
-#include "gauge_settings.h"
+#include "display/gauge_geometry.h"
+#include "display/gauge_settings.h"
 
 #include <QPalette>
 #include <QRect>

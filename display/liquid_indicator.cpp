@@ -1,7 +1,7 @@
-#include "liquid_indicator.h"
+#include "display/liquid_indicator.h"
 
-#include "indicator_layout.h"
-#include "segment_shapes.h"
+#include "display/indicator_layout.h"
+#include "display/segment_shapes.h"
 
 #include <QPaintEvent>
 #include <QPainter>

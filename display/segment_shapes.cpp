@@ -1,4 +1,4 @@
-#include "segment_shapes.h"
+#include "display/segment_shapes.h"
 
 #include <QLineF>
 

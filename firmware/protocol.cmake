@@ -4,8 +4,6 @@
 set(protocol_sketch_dir ${CMAKE_CURRENT_LIST_DIR}/voltmeter_board)
 
 add_library(line_protocol INTERFACE)
-target_include_directories(line_protocol INTERFACE ${protocol_sketch_dir}/src)
 
 add_library(board_protocol STATIC ${protocol_sketch_dir}/board_protocol.cpp)
-target_include_directories(board_protocol PUBLIC ${protocol_sketch_dir})
 target_link_libraries(board_protocol PUBLIC line_protocol)

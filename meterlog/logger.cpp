@@ -1,8 +1,8 @@
-#include "logger.h"
+#include "meterlog/logger.h"
 
-#include "exit_status.h"
-#include "port_names.h"
-#include "reading.h"
+#include "core/reading.h"
+#include "meterlog/exit_status.h"
+#include "platform/serial/port_names.h"
 
 #include <QFile>
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "answer_watch.h"
-#include "four_channel_exchange.h"
-#include "messages.h"
-#include "options.h"
-#include "reading_recorder.h"
-#include "reply_pairing.h"
-#include "single_channel_exchange.h"
-#include "vacomm.h"
+#include "core/four_channel_exchange.h"
+#include "core/single_channel_exchange.h"
+#include "meterlog/answer_watch.h"
+#include "meterlog/messages.h"
+#include "meterlog/options.h"
+#include "meterlog/reply_pairing.h"
+#include "platform/readings/reading_recorder.h"
+#include "platform/serial/vacomm.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,13 +1,14 @@
 // meterlog: records a meter board's readings without a window, for long measurements, scripts
 // and machines without a display.
-#include "exit_status.h"
-#include "handler_errors.h"
-#include "logger.h"
-#include "messages.h"
-#include "options.h"
-#include "reading_recorder.h"
-#include "stop_signals.h"
-#include "summary.h"
+#include "meterlog/exit_status.h"
+#include "meterlog/logger.h"
+#include "meterlog/messages.h"
+#include "meterlog/options.h"
+#include "meterlog/stop_signals.h"
+#include "meterlog/summary.h"
+#include "meters/version.h"
+#include "platform/readings/reading_recorder.h"
+#include "platform/serial/handler_errors.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "meterlog/messages.h"
 
 #include <cstdio>
 

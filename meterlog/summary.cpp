@@ -1,6 +1,6 @@
-#include "summary.h"
+#include "meterlog/summary.h"
 
-#include "record_line.h"
+#include "core/record_line.h"
 
 #include <algorithm>
 #include <charconv>

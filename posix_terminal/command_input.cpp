@@ -1,4 +1,4 @@
-#include "command_input.h"
+#include "posix_terminal/command_input.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "input_wait.h"
+#include "posix_terminal/input_wait.h"
 
-#include "system_failure.h"
+#include "posix_terminal/system_failure.h"
 
 namespace posix_terminal
 {

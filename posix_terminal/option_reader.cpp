@@ -1,4 +1,4 @@
-#include "option_reader.h"
+#include "posix_terminal/option_reader.h"
 
 namespace posix_terminal
 {

@@ -1,6 +1,6 @@
-#include "raw_pseudo_terminal.h"
+#include "posix_terminal/raw_pseudo_terminal.h"
 
-#include "system_failure.h"
+#include "posix_terminal/system_failure.h"
 
 #include <fcntl.h>
 #include <pty.h>

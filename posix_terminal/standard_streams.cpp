@@ -1,6 +1,6 @@
-#include "standard_streams.h"
+#include "posix_terminal/standard_streams.h"
 
-#include "system_failure.h"
+#include "posix_terminal/system_failure.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "stop_signals.h"
+#include "posix_terminal/stop_signals.h"
 
-#include "system_failure.h"
+#include "posix_terminal/system_failure.h"
 
 #include <cerrno>
 

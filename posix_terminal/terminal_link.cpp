@@ -1,6 +1,6 @@
-#include "terminal_link.h"
+#include "posix_terminal/terminal_link.h"
 
-#include "system_failure.h"
+#include "posix_terminal/system_failure.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

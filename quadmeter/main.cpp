@@ -1,5 +1,5 @@
-#include "application.h"
-#include "tform1.h"
+#include "platform/shell/application.h"
+#include "quadmeter/tform1.h"
 
 int main(int argc, char **argv)
 {

@@ -1,10 +1,10 @@
-#include "tform1.h"
+#include "quadmeter/tform1.h"
 
-#include "fonts.h"
-#include "pictures.h"
-#include "publisher.h"
-#include "reading.h"
-#include "record_line.h"
+#include "core/reading.h"
+#include "core/record_line.h"
+#include "platform/window/fonts.h"
+#include "platform/window/pictures.h"
+#include "platform/window/publisher.h"
 
 #include <chrono>
 #include <exception>

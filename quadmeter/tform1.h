@@ -1,10 +1,10 @@
 #pragma once
 
-#include "analog_gauge.h"
-#include "bevel.h"
-#include "four_channel_exchange.h"
-#include "meter_form.h"
-#include "vrlabel.h"
+#include "core/four_channel_exchange.h"
+#include "display/analog_gauge.h"
+#include "platform/window/bevel.h"
+#include "platform/window/meter_form.h"
+#include "quadmeter/vrlabel.h"
 
 #include <QLabel>
 

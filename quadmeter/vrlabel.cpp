@@ -1,6 +1,6 @@
-#include "vrlabel.h"
+#include "quadmeter/vrlabel.h"
 
-#include "label_placement.h"
+#include "quadmeter/label_placement.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "analog_gauge.h"
-#include "bevel.h"
-#include "liquid_indicator.h"
-#include "meter_form.h"
-#include "single_channel_exchange.h"
+#include "core/single_channel_exchange.h"
+#include "display/analog_gauge.h"
+#include "display/liquid_indicator.h"
+#include "platform/window/bevel.h"
+#include "platform/window/meter_form.h"
 
 #include <QLabel>
 

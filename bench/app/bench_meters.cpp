@@ -3,7 +3,7 @@
 // connected to the simulated board at the program's poll rate, with CPU per completed exchange,
 // without and with recording every reading to a file. Then meterlog's CPU share while it logs
 // the simulated board at 50 ms per request, in both of its polls.
-#include "application.h"
+#include "platform/shell/application.h"
 #include "quadmeter/tform1.h"
 #include "unimeter/tform1.h"
 

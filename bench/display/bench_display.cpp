@@ -1,9 +1,9 @@
 // Prints the median cost of one needle update (SetPosition to a new value, synchronous repaint
 // included) against a full redraw (dial rebuilt, needle composed, repainted), per gauge size.
 
-#include "analog_gauge.h"
-#include "dial_painter.h"
-#include "liquid_indicator.h"
+#include "display/analog_gauge.h"
+#include "display/dial_painter.h"
+#include "display/liquid_indicator.h"
 
 #include <QApplication>
 #include <QPainter>

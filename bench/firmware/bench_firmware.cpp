@@ -2,8 +2,8 @@
 // 9600 bit/s line allows, and how many of quadmeter's 50 ms ticks complete their exchange.
 //
 //   bench_firmware [SAMPLES] [TICKS]     (defaults 300 and 200)
-#include "avrsim_process.h"
-#include "terminal_client.h"
+#include "tests/firmware/support/avrsim_process.h"
+#include "tests/firmware/support/terminal_client.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,10 +1,10 @@
 // How fast the program answers the board: from the board's low byte leaving to the program's
 // 0xFF reaching the board, with the serial component and unimeter's exchange in a Qt event
 // loop over a pseudo-terminal. Prints median and 99th percentile.
-#include "pty_peer.h"
-#include "reading.h"
-#include "single_channel_exchange.h"
-#include "vacomm.h"
+#include "bench/serial/pty_peer.h"
+#include "core/reading.h"
+#include "core/single_channel_exchange.h"
+#include "platform/serial/vacomm.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "pty_peer.h"
+#include "bench/serial/pty_peer.h"
 
-#include "input_wait.h"
+#include "posix_terminal/input_wait.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "board_protocol.h"
-#include "raw_pseudo_terminal.h"
+#include "firmware/voltmeter_board/board_protocol.h"
+#include "posix_terminal/raw_pseudo_terminal.h"
 
 #include <atomic>
 #include <chrono>

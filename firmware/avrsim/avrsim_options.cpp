@@ -1,6 +1,6 @@
-#include "avrsim_options.h"
+#include "firmware/avrsim/avrsim_options.h"
 
-#include "option_reader.h"
+#include "posix_terminal/option_reader.h"
 
 #include <charconv>
 #include <limits>

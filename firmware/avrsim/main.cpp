@@ -1,12 +1,12 @@
 // avrsim: the board's firmware on a simulated ATmega328P, its serial port on a pseudo-terminal.
-#include "avrsim_options.h"
-#include "raw_pseudo_terminal.h"
-#include "real_time_bridge.h"
-#include "simulated_chip.h"
-#include "standard_streams.h"
-#include "stop_signals.h"
-#include "system_failure.h"
-#include "terminal_link.h"
+#include "firmware/avrsim/avrsim_options.h"
+#include "firmware/avrsim/real_time_bridge.h"
+#include "firmware/avrsim/simulated_chip.h"
+#include "posix_terminal/raw_pseudo_terminal.h"
+#include "posix_terminal/standard_streams.h"
+#include "posix_terminal/stop_signals.h"
+#include "posix_terminal/system_failure.h"
+#include "posix_terminal/terminal_link.h"
 
 #include <cstdio>
 #include <exception>
@@ -17,18 +17,19 @@
 #include <unistd.h>
 #include <vector>
 
-#ifndef AVRSIM_DEFAULT_ELF
-#define AVRSIM_DEFAULT_ELF ""
-#endif
 #ifndef AVRSIM_SHIPPED_ELF
 #define AVRSIM_SHIPPED_ELF ""
+#endif
+#ifndef AVRSIM_INSTALLED_ELF
+#define AVRSIM_INSTALLED_ELF ""
 #endif
 
 namespace
 {
 
-// The firmware installed beside this avrsim (AVRSIM_SHIPPED_ELF, relative to the installation's
-// prefix), else the image of the build tree it was built in.
+// The firmware installed beside this avrsim (AVRSIM_SHIPPED_ELF, relative to the folder above
+// the program's own; a build tree keeps a copy there too), else the one at the installation's
+// configured path. Never a path of the tree avrsim was built in.
 std::string DefaultFirmware()
 {
     std::error_code error;
@@ -38,7 +39,7 @@ std::string DefaultFirmware()
         if (std::filesystem::exists(shipped, error))
             return shipped.string();
     }
-    return AVRSIM_DEFAULT_ELF;
+    return AVRSIM_INSTALLED_ELF;
 }
 
 } // namespace

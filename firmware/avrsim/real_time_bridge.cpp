@@ -1,9 +1,9 @@
-#include "real_time_bridge.h"
+#include "firmware/avrsim/real_time_bridge.h"
 
-#include "avrsim_options.h"
-#include "input_wait.h"
-#include "line_protocol.h"
-#include "system_failure.h"
+#include "firmware/avrsim/avrsim_options.h"
+#include "firmware/voltmeter_board/src/line_protocol.h"
+#include "posix_terminal/input_wait.h"
+#include "posix_terminal/system_failure.h"
 
 #include <algorithm>
 #include <cerrno>

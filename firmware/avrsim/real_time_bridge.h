@@ -1,7 +1,7 @@
 #pragma once
 
-#include "command_input.h"
-#include "simulated_chip.h"
+#include "firmware/avrsim/simulated_chip.h"
+#include "posix_terminal/command_input.h"
 
 #include <chrono>
 #include <cstdint>

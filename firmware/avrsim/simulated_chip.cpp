@@ -1,4 +1,4 @@
-#include "simulated_chip.h"
+#include "firmware/avrsim/simulated_chip.h"
 
 #include <cstdlib>
 

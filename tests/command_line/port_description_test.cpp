@@ -1,4 +1,4 @@
-#include "port_description.h"
+#include "platform/serial/port_description.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fake_line.h"
+#include "tests/core/fake_line.h"
 
 #include <gtest/gtest.h>
 

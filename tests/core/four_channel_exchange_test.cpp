@@ -1,5 +1,5 @@
-#include "exchange_script.h"
-#include "four_channel_exchange.h"
+#include "core/four_channel_exchange.h"
+#include "tests/core/exchange_script.h"
 
 #include <gtest/gtest.h>
 

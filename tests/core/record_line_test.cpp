@@ -1,6 +1,6 @@
-#include "comma_locale.h"
-#include "reading.h"
-#include "record_line.h"
+#include "core/reading.h"
+#include "core/record_line.h"
+#include "tests/support/comma_locale.h"
 
 #include <gtest/gtest.h>
 

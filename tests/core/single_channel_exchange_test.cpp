@@ -1,6 +1,6 @@
-#include "exchange_script.h"
-#include "reading.h"
-#include "single_channel_exchange.h"
+#include "core/reading.h"
+#include "core/single_channel_exchange.h"
+#include "tests/core/exchange_script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "dial_painter.h"
-#include "gauge_fixture.h"
+#include "display/dial_painter.h"
+#include "tests/display/gauge_fixture.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analog_gauge.h"
-#include "gauge_geometry.h"
+#include "display/analog_gauge.h"
+#include "display/gauge_geometry.h"
 #include "quadmeter/tform1.h"
 #include "unimeter/tform1.h"
 

@@ -1,4 +1,4 @@
-#include "gauge_geometry.h"
+#include "display/gauge_geometry.h"
 
 #include <gtest/gtest.h>
 

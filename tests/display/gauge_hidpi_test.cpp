@@ -1,4 +1,4 @@
-#include "gauge_fixture.h"
+#include "tests/display/gauge_fixture.h"
 
 #include <QApplication>
 

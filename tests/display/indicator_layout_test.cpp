@@ -1,4 +1,4 @@
-#include "indicator_layout.h"
+#include "display/indicator_layout.h"
 
 #include <gtest/gtest.h>
 #include <string>

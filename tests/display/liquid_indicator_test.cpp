@@ -1,6 +1,6 @@
-#include "indicator_layout.h"
-#include "liquid_indicator.h"
-#include "segment_shapes.h"
+#include "display/indicator_layout.h"
+#include "display/liquid_indicator.h"
+#include "display/segment_shapes.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -1,10 +1,10 @@
-#include "board_log.h"
-#include "boardsim_process.h"
-#include "box_recorder.h"
-#include "env_scope.h"
-#include "event_wait.h"
+#include "core/reading.h"
 #include "quadmeter/tform1.h"
-#include "reading.h"
+#include "tests/support/board_log.h"
+#include "tests/support/boardsim_process.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/env_scope.h"
+#include "tests/support/event_wait.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,11 +1,11 @@
-#include "boardsim_process.h"
-#include "box_recorder.h"
-#include "env_scope.h"
-#include "event_wait.h"
+#include "core/reading.h"
+#include "core/record_line.h"
 #include "quadmeter/tform1.h"
-#include "reading.h"
-#include "record_file.h"
-#include "record_line.h"
+#include "tests/support/boardsim_process.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/env_scope.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/record_file.h"
 #include "unimeter/tform1.h"
 
 #include <QFile>

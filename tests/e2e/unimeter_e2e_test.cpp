@@ -1,8 +1,8 @@
-#include "boardsim_process.h"
-#include "box_recorder.h"
-#include "env_scope.h"
-#include "event_wait.h"
-#include "reading.h"
+#include "core/reading.h"
+#include "tests/support/boardsim_process.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/env_scope.h"
+#include "tests/support/event_wait.h"
 #include "unimeter/tform1.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // The harness as a program: its command line, its link and its exit.
-#include "avrsim_options.h"
-#include "avrsim_process.h"
-#include "terminal_client.h"
+#include "firmware/avrsim/avrsim_options.h"
+#include "tests/firmware/support/avrsim_process.h"
+#include "tests/firmware/support/terminal_client.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "board_protocol.h"
-#include "byte_ring.h"
+#include "firmware/voltmeter_board/board_protocol.h"
+#include "firmware/voltmeter_board/byte_ring.h"
 
 #include <gtest/gtest.h>
 

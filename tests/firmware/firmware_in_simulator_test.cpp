@@ -2,9 +2,9 @@
 // pseudo-terminal; the protocol tests also run the two test firmwares (one that never sleeps,
 // one with timers running), which the harness must serve alike. Expected readings come from the
 // simulated converter's rule.
-#include "avrsim_process.h"
-#include "line_protocol.h"
-#include "terminal_client.h"
+#include "firmware/voltmeter_board/src/line_protocol.h"
+#include "tests/firmware/support/avrsim_process.h"
+#include "tests/firmware/support/terminal_client.h"
 
 #include <gtest/gtest.h>
 

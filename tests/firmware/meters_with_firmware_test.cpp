@@ -1,12 +1,12 @@
 // Both windows, offscreen, against the board's firmware running on the simulated chip.
 // Expected volts follow the simulated converter: reading = mV * 1023 / 5000, volts =
 // reading * 55 / 1024.
-#include "avrsim_process.h"
-#include "box_recorder.h"
-#include "env_scope.h"
-#include "event_wait.h"
+#include "core/reading.h"
 #include "quadmeter/tform1.h"
-#include "reading.h"
+#include "tests/firmware/support/avrsim_process.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/env_scope.h"
+#include "tests/support/event_wait.h"
 #include "unimeter/tform1.h"
 
 #include <QTest>

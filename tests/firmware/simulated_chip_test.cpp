@@ -1,6 +1,6 @@
 // The simulated chip on its own: what it is made of is released, also when making it fails.
-#include "avrsim_process.h"
-#include "simulated_chip.h"
+#include "firmware/avrsim/simulated_chip.h"
+#include "tests/firmware/support/avrsim_process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "exchange_check.h"
+#include "tests/fuzz/exchange_check.h"
 
-#include "exchange_reference.h"
-#include "four_channel_exchange.h"
-#include "single_channel_exchange.h"
+#include "core/four_channel_exchange.h"
+#include "core/single_channel_exchange.h"
+#include "tests/fuzz/exchange_reference.h"
 
 #include <stdexcept>
 #include <utility>

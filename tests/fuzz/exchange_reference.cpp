@@ -1,4 +1,4 @@
-#include "exchange_reference.h"
+#include "tests/fuzz/exchange_reference.h"
 
 namespace reference
 {

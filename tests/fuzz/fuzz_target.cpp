@@ -1,8 +1,8 @@
 // A libFuzzer target: each input goes through the check the build names in FUZZ_CHECK; a
 // difference from the reference aborts with its description, and libFuzzer keeps the input as a
 // crash file for the replay corpus.
-#include "exchange_check.h"
-#include "text_check.h"
+#include "tests/fuzz/exchange_check.h"
+#include "tests/fuzz/text_check.h"
 
 #include <cstdint>
 #include <cstdio>

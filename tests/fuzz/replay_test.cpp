@@ -1,8 +1,8 @@
 // The fuzz checks as plain tests: every input kept in the corpus (seeds and whatever a fuzz run
 // once found), then a fixed set of pseudo-random inputs, so the suite covers them without clang.
-#include "exchange_check.h"
-#include "reading.h"
-#include "text_check.h"
+#include "core/reading.h"
+#include "tests/fuzz/exchange_check.h"
+#include "tests/fuzz/text_check.h"
 
 #include <gtest/gtest.h>
 

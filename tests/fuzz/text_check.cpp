@@ -1,8 +1,8 @@
-#include "text_check.h"
+#include "tests/fuzz/text_check.h"
 
-#include "indicator_layout.h"
-#include "reading.h"
-#include "text_reference.h"
+#include "core/reading.h"
+#include "display/indicator_layout.h"
+#include "tests/fuzz/text_reference.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "check_result.h"
+#include "tests/fuzz/check_result.h"
 
 #include <cstdint>
 

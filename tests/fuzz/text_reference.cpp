@@ -1,4 +1,4 @@
-#include "text_reference.h"
+#include "tests/fuzz/text_reference.h"
 
 #include <algorithm>
 #include <cmath>

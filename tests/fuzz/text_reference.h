@@ -1,6 +1,6 @@
 #pragma once
 
-#include "indicator_layout.h"
+#include "display/indicator_layout.h"
 
 #include <string>
 #include <string_view>

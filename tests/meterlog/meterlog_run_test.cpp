@@ -1,9 +1,9 @@
-#include "board_log.h"
-#include "boardsim_process.h"
-#include "comma_locale.h"
-#include "event_wait.h"
-#include "reading.h"
-#include "record_file.h"
+#include "core/reading.h"
+#include "tests/support/board_log.h"
+#include "tests/support/boardsim_process.h"
+#include "tests/support/comma_locale.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/record_file.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "meterlog/options.h"
 
 #include <gtest/gtest.h>
 

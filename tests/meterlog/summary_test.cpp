@@ -1,4 +1,4 @@
-#include "summary.h"
+#include "meterlog/summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "boardsim_process.h"
-#include "env_scope.h"
-#include "vacomm.h"
+#include "platform/serial/vacomm.h"
+#include "tests/support/boardsim_process.h"
+#include "tests/support/env_scope.h"
 
 #include <gtest/gtest.h>
 

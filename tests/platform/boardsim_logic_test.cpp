@@ -1,5 +1,5 @@
-#include "board.h"
-#include "options.h"
+#include "boardsim/board.h"
+#include "boardsim/options.h"
 
 #include <gtest/gtest.h>
 

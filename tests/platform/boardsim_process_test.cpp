@@ -1,7 +1,7 @@
-#include "boardsim_process.h"
-#include "event_wait.h"
-#include "process_cpu.h"
-#include "raw_port.h"
+#include "tests/platform/process_cpu.h"
+#include "tests/platform/raw_port.h"
+#include "tests/support/boardsim_process.h"
+#include "tests/support/event_wait.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "board_fixture.h"
-#include "board_log.h"
-#include "event_wait.h"
-#include "four_channel_exchange.h"
-#include "reading.h"
-#include "single_channel_exchange.h"
+#include "core/four_channel_exchange.h"
+#include "core/reading.h"
+#include "core/single_channel_exchange.h"
+#include "tests/platform/board_fixture.h"
+#include "tests/support/board_log.h"
+#include "tests/support/event_wait.h"
 
 #include <QTemporaryDir>
 #include <QTimer>

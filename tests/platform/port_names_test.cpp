@@ -1,7 +1,7 @@
-#include "env_scope.h"
-#include "port_names.h"
-#include "test_printers.h"
-#include "vacomm_error.h"
+#include "platform/serial/port_names.h"
+#include "platform/serial/vacomm_error.h"
+#include "tests/platform/test_printers.h"
+#include "tests/support/env_scope.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "process_cpu.h"
+#include "tests/platform/process_cpu.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,5 +1,5 @@
-#include "env_scope.h"
-#include "record_clock.h"
+#include "platform/readings/record_clock.h"
+#include "tests/support/env_scope.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "board_fixture.h"
-#include "event_wait.h"
-#include "port_holder.h"
-#include "process_cpu.h"
-#include "pty_board.h"
-#include "test_printers.h"
+#include "tests/platform/board_fixture.h"
+#include "tests/platform/process_cpu.h"
+#include "tests/platform/test_printers.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/port_holder.h"
+#include "tests/support/pty_board.h"
 
 #include <QTimer>
 

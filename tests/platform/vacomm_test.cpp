@@ -1,8 +1,8 @@
-#include "application.h"
-#include "board_fixture.h"
-#include "event_wait.h"
-#include "raw_port.h"
-#include "test_printers.h"
+#include "platform/shell/application.h"
+#include "tests/platform/board_fixture.h"
+#include "tests/platform/raw_port.h"
+#include "tests/platform/test_printers.h"
+#include "tests/support/event_wait.h"
 
 #include <QElapsedTimer>
 #include <QFile>

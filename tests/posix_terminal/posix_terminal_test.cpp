@@ -1,8 +1,8 @@
-#include "command_input.h"
-#include "input_wait.h"
-#include "option_reader.h"
-#include "raw_pseudo_terminal.h"
-#include "terminal_link.h"
+#include "posix_terminal/command_input.h"
+#include "posix_terminal/input_wait.h"
+#include "posix_terminal/option_reader.h"
+#include "posix_terminal/raw_pseudo_terminal.h"
+#include "posix_terminal/terminal_link.h"
 
 #include <gtest/gtest.h>
 

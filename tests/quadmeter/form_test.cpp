@@ -1,7 +1,7 @@
-#include "event_wait.h"
-#include "meter_form_fixture.h"
+#include "core/reading.h"
 #include "quadmeter/tform1.h"
-#include "reading.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/meter_form_fixture.h"
 
 #include <QLineEdit>
 #include <QTest>

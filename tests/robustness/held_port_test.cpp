@@ -1,6 +1,6 @@
-#include "event_wait.h"
-#include "port_holder.h"
-#include "window_fixture.h"
+#include "tests/robustness/window_fixture.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/port_holder.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "meter_window.h"
+#include "tests/robustness/meter_window.h"
 
+#include "core/reading.h"
 #include "quadmeter/tform1.h"
-#include "reading.h"
 #include "unimeter/tform1.h"
 
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vacomm.h"
+#include "platform/serial/vacomm.h"
 
 #include <QPushButton>
 #include <QString>

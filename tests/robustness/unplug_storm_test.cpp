@@ -1,5 +1,5 @@
-#include "event_wait.h"
-#include "window_fixture.h"
+#include "tests/robustness/window_fixture.h"
+#include "tests/support/event_wait.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
-#include "window_fixture.h"
+#include "tests/robustness/window_fixture.h"
 
-#include "event_wait.h"
-#include "process_cpu.h"
+#include "tests/platform/process_cpu.h"
+#include "tests/support/event_wait.h"
 
 #include <fstream>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "boardsim_process.h"
-#include "box_recorder.h"
-#include "env_scope.h"
-#include "meter_window.h"
+#include "tests/robustness/meter_window.h"
+#include "tests/support/boardsim_process.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/env_scope.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "application.h"
-#include "box_recorder.h"
+#include "platform/shell/application.h"
+#include "tests/support/box_recorder.h"
 
 #include <gtest/gtest.h>
 

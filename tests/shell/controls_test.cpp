@@ -1,5 +1,5 @@
-#include "bevel.h"
-#include "port_list.h"
+#include "platform/window/bevel.h"
+#include "platform/window/port_list.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

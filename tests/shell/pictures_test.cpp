@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "platform/window/pictures.h"
 
 #include <QImage>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "application.h"
+#include "platform/shell/application.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "board_log.h"
+#include "tests/support/board_log.h"
 
 #include <QFile>
 

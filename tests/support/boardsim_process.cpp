@@ -1,4 +1,4 @@
-#include "boardsim_process.h"
+#include "tests/support/boardsim_process.h"
 
 #include <QDeadlineTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application.h"
+#include "platform/shell/application.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "box_recorder.h"
-#include "env_scope.h"
-#include "pty_board.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/env_scope.h"
+#include "tests/support/pty_board.h"
 
 #include <QString>
 #include <QTest>

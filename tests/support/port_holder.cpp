@@ -1,4 +1,4 @@
-#include "port_holder.h"
+#include "tests/support/port_holder.h"
 
 #include <QFile>
 

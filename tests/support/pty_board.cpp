@@ -1,4 +1,4 @@
-#include "pty_board.h"
+#include "tests/support/pty_board.h"
 
 #include <unistd.h>
 

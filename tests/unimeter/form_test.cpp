@@ -1,6 +1,6 @@
-#include "event_wait.h"
-#include "meter_form_fixture.h"
-#include "reading.h"
+#include "core/reading.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/meter_form_fixture.h"
 #include "unimeter/tform1.h"
 
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "avrsim_process.h"
+#include "tests/firmware/support/avrsim_process.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "terminal_client.h"
+#include "tests/firmware/support/terminal_client.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "application.h"
-#include "port_list.h"
-#include "vacomm.h"
-#include "window_recording.h"
+#include "platform/readings/window_recording.h"
+#include "platform/serial/vacomm.h"
+#include "platform/shell/application.h"
+#include "platform/window/port_list.h"
 
 #include <QIcon>
 #include <QPushButton>

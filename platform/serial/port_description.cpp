@@ -1,6 +1,6 @@
-#include "port_description.h"
+#include "platform/serial/port_description.h"
 
-#include "port_names.h"
+#include "platform/serial/port_names.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "meter_form.h"
+#include "platform/window/meter_form.h"
 
-#include "fonts.h"
-#include "pictures.h"
-#include "port_description.h"
-#include "port_names.h"
+#include "platform/serial/port_description.h"
+#include "platform/serial/port_names.h"
+#include "platform/window/fonts.h"
+#include "platform/window/pictures.h"
 
 #include <QPalette>
 

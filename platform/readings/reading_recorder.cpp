@@ -1,4 +1,4 @@
-#include "reading_recorder.h"
+#include "platform/readings/reading_recorder.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reading_recorder.h"
+#include "platform/readings/reading_recorder.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "command_line.h"
-#include "handler_errors.h"
+#include "platform/serial/handler_errors.h"
+#include "platform/shell/command_line.h"
 
 #include <QAbstractButton>
 #include <QString>
@@ -15,15 +15,14 @@
 namespace platform
 {
 
-class TPortList;
-
 enum class BoxIcon { None, Stop };
 
-// A program's main window, the two controls through which --connect works and the way
-// --record starts its recording.
+// A program's main window, the two controls through which --connect works (picking item index
+// of its port list as the user does, and its connect button) and the way --record starts its
+// recording.
 struct MainWindow {
     std::unique_ptr<QWidget> window;
-    TPortList *ports = nullptr;
+    std::function<void(int index)> pickPort;
     QAbstractButton *connectButton = nullptr;
     std::function<void(const QString &path)> recordTo;
 };
@@ -32,8 +31,8 @@ struct MainWindow {
 // records with RecordTo.
 template <class Form> MainWindow MainWindowOf(std::unique_ptr<Form> form)
 {
-    MainWindow main{nullptr, form->Puerto, form->Boton1,
-                    [f = form.get()](const QString &path) { f->RecordTo(path); }};
+    MainWindow main{nullptr, [ports = form->Puerto](int index) { ports->Pick(index); },
+                    form->Boton1, [f = form.get()](const QString &path) { f->RecordTo(path); }};
     main.window = std::move(form);
     return main;
 }

@@ -1,4 +1,4 @@
-#include "handler_errors.h"
+#include "platform/serial/handler_errors.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "bevel.h"
+#include "platform/window/bevel.h"
 
 #include <QPainter>
 

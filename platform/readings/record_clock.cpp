@@ -1,4 +1,4 @@
-#include "record_clock.h"
+#include "platform/readings/record_clock.h"
 
 #include <QDateTime>
 #include <QTimeZone>

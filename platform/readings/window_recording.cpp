@@ -1,6 +1,8 @@
-#include "window_recording.h"
+#include "platform/readings/window_recording.h"
 
-#include "application.h"
+#include "platform/serial/handler_errors.h"
+
+#include <stdexcept>
 
 namespace platform
 {
@@ -28,7 +30,8 @@ void WindowRecording::fail(const RecordError &e)
     // The recorder has closed, so this is the only time the user hears of it.
     const QString text =
         QStringLiteral("No se pueden grabar las lecturas en %1: %2").arg(e.Target, e.Reason);
-    Application::ShowException(std::runtime_error(text.toStdString()));
+    const std::runtime_error failure(text.toStdString());
+    ShowHandlerError(&failure);
 }
 
 } // namespace platform

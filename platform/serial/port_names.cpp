@@ -1,4 +1,4 @@
-#include "port_names.h"
+#include "platform/serial/port_names.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "pictures.h"
+#include "platform/window/pictures.h"
 
-#include "painted_icon.h"
+#include "platform/window/painted_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>

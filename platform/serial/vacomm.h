@@ -1,8 +1,8 @@
 #pragma once
 
-#include "serial_line.h"
-#include "vacomm_error.h"
-#include "vacomm_settings.h"
+#include "core/serial_line.h"
+#include "platform/serial/vacomm_error.h"
+#include "platform/serial/vacomm_settings.h"
 
 #include <QObject>
 #include <QSerialPort>

@@ -1,8 +1,8 @@
-#include "vacomm.h"
+#include "platform/serial/vacomm.h"
 
-#include "device_check.h"
-#include "handler_errors.h"
-#include "port_names.h"
+#include "platform/serial/device_check.h"
+#include "platform/serial/handler_errors.h"
+#include "platform/serial/port_names.h"
 
 #include <QFile>
 #include <QMetaObject>

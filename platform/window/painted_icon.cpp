@@ -1,4 +1,4 @@
-#include "painted_icon.h"
+#include "platform/window/painted_icon.h"
 
 #include <QApplication>
 #include <QIconEngine>

@@ -1,4 +1,4 @@
-#include "device_check.h"
+#include "platform/serial/device_check.h"
 
 #include <cerrno>
 #include <cstring>

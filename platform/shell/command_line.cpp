@@ -1,6 +1,7 @@
-#include "command_line.h"
+#include "platform/shell/command_line.h"
 
-#include "port_names.h"
+#include "meters/version.h"
+#include "platform/serial/port_names.h"
 
 #include <QCommandLineParser>
 

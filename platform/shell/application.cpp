@@ -1,7 +1,6 @@
-#include "application.h"
+#include "platform/shell/application.h"
 
-#include "port_list.h"
-#include "reading.h"
+#include "core/reading.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -58,11 +57,12 @@ QStringList argumentList(int argc, char **argv)
 
 // --connect: the port picked in the list and the button pressed, as by the user, so every
 // reaction of the window (the open-failure box included) is the one a click gets.
-void connectAtStart(TPortList *ports, QAbstractButton *connectButton, int port)
+void connectAtStart(const std::function<void(int index)> &pickPort,
+                    QAbstractButton *connectButton, int port)
 {
-    if (!ports || !connectButton)
+    if (!pickPort || !connectButton)
         return;
-    ports->Pick(port - 1);
+    pickPort(port - 1);
     connectButton->click();
 }
 
@@ -200,8 +200,8 @@ int Application::Run(int &argc, char **argv, const ProgramInfo &program, const Q
         if (outcome.options.connect) {
             const int port = *outcome.options.connect;
             QTimer::singleShot(0, main.window.get(),
-                               [ports = main.ports, button = main.connectButton, port] {
-                                   Guard([&] { connectAtStart(ports, button, port); });
+                               [pick = main.pickPort, button = main.connectButton, port] {
+                                   Guard([&] { connectAtStart(pick, button, port); });
                                });
         }
         return std::move(main.window);

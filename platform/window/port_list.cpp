@@ -1,4 +1,4 @@
-#include "port_list.h"
+#include "platform/window/port_list.h"
 
 #include <QLineEdit>
 

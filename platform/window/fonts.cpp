@@ -1,4 +1,4 @@
-#include "fonts.h"
+#include "platform/window/fonts.h"
 
 #include <QFontDatabase>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "record_clock.h"
-#include "record_line.h"
+#include "core/record_line.h"
+#include "platform/readings/record_clock.h"
 
 #include <QFile>
 #include <QString>
