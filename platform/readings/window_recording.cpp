@@ -2,6 +2,8 @@
 
 #include "platform/serial/handler_errors.h"
 
+#include <QCoreApplication>
+
 #include <stdexcept>
 
 namespace platform
@@ -13,11 +15,23 @@ void WindowRecording::Start(const QString &path)
         recorder_.Open(path);
     } catch (const RecordError &e) {
         fail(e);
+        return;
     }
+    changed();
+}
+
+void WindowRecording::Stop()
+{
+    if (!Active())
+        return;
+    recorder_.Close();
+    changed();
 }
 
 void WindowRecording::Record(int input, std::uint16_t reading, float volts)
 {
+    if (!Active())
+        return;
     try {
         recorder_.Record(input, reading, volts);
     } catch (const RecordError &e) {
@@ -28,10 +42,18 @@ void WindowRecording::Record(int input, std::uint16_t reading, float volts)
 void WindowRecording::fail(const RecordError &e)
 {
     // The recorder has closed, so this is the only time the user hears of it.
-    const QString text =
-        QStringLiteral("No se pueden grabar las lecturas en %1: %2").arg(e.Target, e.Reason);
+    changed();
+    const QString text = QCoreApplication::translate("platform::WindowRecording",
+                                                     "No se pueden grabar las lecturas en %1: %2")
+                             .arg(e.Target, e.Reason);
     const std::runtime_error failure(text.toStdString());
     ShowHandlerError(&failure);
+}
+
+void WindowRecording::changed() const
+{
+    if (changed_)
+        changed_();
 }
 
 } // namespace platform

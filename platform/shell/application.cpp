@@ -1,6 +1,7 @@
 #include "platform/shell/application.h"
 
 #include "core/reading.h"
+#include "platform/shell/language.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -112,7 +113,8 @@ void Application::ShowException(const std::exception &e)
 
 void Application::ShowUnknownException()
 {
-    present(QStringLiteral("Error desconocido."), Title(), BoxIcon::Stop);
+    present(QCoreApplication::translate("platform::Application", "Error desconocido."), Title(),
+            BoxIcon::Stop);
 }
 
 void Application::ShowMessage(const QString &text, const QString &caption, BoxIcon icon)
@@ -139,6 +141,8 @@ int Application::Run(int &argc, char **argv, const QString &title,
     std::unique_ptr<QApplication> app;
     try {
         app = std::make_unique<QApplication>(argc, argv);
+        // Where what the windows remember is kept (~/.config/meters/ on Linux).
+        QCoreApplication::setOrganizationName(QStringLiteral("meters"));
         SetTitle(title);
         core::SetDecimalSeparator(RegionalDecimalSeparator());
         std::unique_ptr<QWidget> window = createWindow();
@@ -188,6 +192,10 @@ int Application::Run(int &argc, char **argv, const ProgramInfo &program, const Q
         // for it for this run.
         if (!outcome.options.ports.isNull())
             qputenv("METER_PORTS", outcome.options.ports.toLocal8Bit());
+        const Language language = outcome.options.language.value_or(
+            LanguageForUser(QLocale::system().uiLanguages()));
+        if (!UseLanguage(language))
+            TellTerminal(QStringLiteral("the English translation could not be loaded"));
         MainWindow main = createWindow(outcome.options);
         // Both run once the window is up, so that a box they show has the window behind it;
         // recording starts first so that it holds the connection's first reading.
@@ -197,6 +205,9 @@ int Application::Run(int &argc, char **argv, const ProgramInfo &program, const Q
                                    Guard([&] { record(path); });
                                });
         }
+        if (outcome.options.trend && main.showTrend)
+            QTimer::singleShot(0, main.window.get(),
+                               [show = main.showTrend] { Guard([&] { show(); }); });
         if (outcome.options.connect) {
             const int port = *outcome.options.connect;
             QTimer::singleShot(0, main.window.get(),

@@ -88,6 +88,7 @@ void TMeterForm::wireHandlers()
     // The component shows what its own handlers raise.
     PuertoCom->OnRxChar = [this](int count) { PuertoComRxChar(count); };
     PuertoCom->OnDeviceLost = [this](const QString &reason) { PuertoComDeviceLost(reason); };
+    Readings = new WindowReadings(this, recording_);
 }
 
 void TMeterForm::PuertoChange()
@@ -118,6 +119,11 @@ void TMeterForm::Boton1Click()
 void TMeterForm::RecordTo(const QString &path)
 {
     recording_.Start(path);
+}
+
+void TMeterForm::ShowTrend()
+{
+    Readings->ShowTrend();
 }
 
 void TMeterForm::PuertoComDeviceLost(const QString &reason)

@@ -4,6 +4,7 @@
 #include "platform/serial/vacomm.h"
 #include "platform/shell/application.h"
 #include "platform/window/port_list.h"
+#include "platform/window/window_readings.h"
 
 #include <QIcon>
 #include <QPushButton>
@@ -40,6 +41,8 @@ class TMeterForm : public QWidget
     QPushButton *Boton1 = nullptr;
     platform::TVaComm *PuertoCom = nullptr;
     QTimer *Timer1 = nullptr;
+    // The context menu and what it offers (trend, recording, copying the reading).
+    platform::WindowReadings *Readings = nullptr;
 
     // Connection state: whether a click connects or disconnects, and the outcome of an open.
     std::uint8_t Connected = 0;
@@ -59,6 +62,8 @@ class TMeterForm : public QWidget
     // From now on every completed reading is appended to the CSV file at path (a failure is
     // shown once, and the window goes on without recording).
     void RecordTo(const QString &path);
+    // Opens the trend window, or raises it when open.
+    void ShowTrend();
 
   protected:
     TMeterForm(OpenFailureBox openFailure, QWidget *parent);
@@ -71,7 +76,8 @@ class TMeterForm : public QWidget
     void createPortList(QRect place, const QString &text);
     // The serial component and a stopped poll timer (precise: a coarse one can tick early).
     void createPortAndTimer(const VaCommSettings &settings, std::chrono::milliseconds interval);
-    // Binds the components to the handlers; nothing a handler raises leaves it.
+    // Binds the components to the handlers (nothing a handler raises leaves it) and gives the
+    // window its context menu.
     void wireHandlers();
 
     // Where each window's poll hands its completed readings.

@@ -1,0 +1,57 @@
+#include "platform/window/context_menu_keys.h"
+
+#include <QContextMenuEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
+#include <QWidget>
+
+namespace platform
+{
+
+ContextMenuKeys::ContextMenuKeys(QWidget *window, QMenu *menu)
+    : QObject(window), window_(window), menu_(menu)
+{
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto *shortcut = new QShortcut(keys, window);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &ContextMenuKeys::OpenAtFocus);
+    }
+    // Controls that have no menu of their own pass a right click on to the window.
+    window->installEventFilter(this);
+    for (QLineEdit *field : window->findChildren<QLineEdit *>())
+        field->installEventFilter(this);
+}
+
+bool ContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ContextMenu)
+        return false;
+    const auto *request = static_cast<QContextMenuEvent *>(event);
+    if (watched == window_) {
+        OpenAt(request->globalPos());
+        return true;
+    }
+    // A text field's own menu stays for the mouse; the keyboard opens the window's.
+    if (request->reason() == QContextMenuEvent::Mouse)
+        return false;
+    OpenAtFocus();
+    return true;
+}
+
+void ContextMenuKeys::OpenAt(const QPoint &globalPos)
+{
+    if (menu_->isVisible())
+        return;
+    menu_->popup(globalPos);
+}
+
+void ContextMenuKeys::OpenAtFocus()
+{
+    const QWidget *focus = window_->focusWidget();
+    const QWidget *at = focus && focus->isVisible() ? focus : window_;
+    OpenAt(at->mapToGlobal(at->rect().center()));
+}
+
+} // namespace platform
