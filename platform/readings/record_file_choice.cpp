@@ -25,14 +25,16 @@ QSettings settings()
 QString documentsFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 } // namespace
 
 QString DatedRecordName(const QDateTime &localTime)
 {
-    return QStringLiteral("lecturas-%1.csv").arg(localTime.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    // Digits only, whatever the user's locale.
+    return QStringLiteral("lecturas-%1.csv")
+        .arg(localTime.toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
 
 QString RecordFolderMemory::Folder() const

@@ -15,7 +15,7 @@ class RecordFolderMemory
 {
   public:
     // The remembered folder, or the user's documents folder when none is remembered or it is
-    // gone (the home folder when the system knows no documents folder).
+    // gone (the home folder when the user has no documents folder).
     QString Folder() const;
     void Remember(const QString &folder);
 };

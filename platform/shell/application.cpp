@@ -192,8 +192,7 @@ int Application::Run(int &argc, char **argv, const ProgramInfo &program, const Q
         // for it for this run.
         if (!outcome.options.ports.isNull())
             qputenv("METER_PORTS", outcome.options.ports.toLocal8Bit());
-        const Language language = outcome.options.language.value_or(
-            LanguageForUser(QLocale::system().uiLanguages()));
+        const Language language = outcome.options.language.value_or(LanguageOfUser());
         if (!UseLanguage(language))
             TellTerminal(QStringLiteral("the English translation could not be loaded"));
         MainWindow main = createWindow(outcome.options);

@@ -38,6 +38,11 @@ Language LanguageForUser(const QStringList &uiLanguages)
                                                                             : Language::Spanish;
 }
 
+Language LanguageOfUser()
+{
+    return LanguageForUser(QLocale::system().uiLanguages());
+}
+
 bool UseLanguage(Language language)
 {
     if (installed()) {

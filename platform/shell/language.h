@@ -18,6 +18,9 @@ std::optional<Language> LanguageNamed(const QString &code);
 // QLocale::uiLanguages gives them, "en-GB", "de"): English for an English speaker, Spanish for
 // everyone else and when none is known.
 Language LanguageForUser(const QStringList &uiLanguages);
+// The same for the user of this session, as the desktop's settings say (LANGUAGE, LC_MESSAGES,
+// LANG on Linux; the display language on Windows).
+Language LanguageOfUser();
 
 // From now on the windows made read in this language: English through the translation built
 // into the program, Spanish through no translation at all, so the texts are exactly the

@@ -18,10 +18,11 @@ ContextMenuKeys::ContextMenuKeys(QWidget *window, QMenu *menu)
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, &ContextMenuKeys::OpenAtFocus);
     }
-    // Controls that have no menu of their own pass a right click on to the window.
+    // Controls that have no menu of their own pass a right click on to the window; a greyed
+    // control keeps it (Qt stops there), so every control is watched.
     window->installEventFilter(this);
-    for (QLineEdit *field : window->findChildren<QLineEdit *>())
-        field->installEventFilter(this);
+    for (QWidget *control : window->findChildren<QWidget *>())
+        control->installEventFilter(this);
 }
 
 bool ContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
@@ -29,15 +30,18 @@ bool ContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::ContextMenu)
         return false;
     const auto *request = static_cast<QContextMenuEvent *>(event);
-    if (watched == window_) {
+    const auto *control = static_cast<QWidget *>(watched);
+    if (control == window_ || !control->isEnabled()) {
         OpenAt(request->globalPos());
         return true;
     }
     // A text field's own menu stays for the mouse; the keyboard opens the window's.
-    if (request->reason() == QContextMenuEvent::Mouse)
-        return false;
-    OpenAtFocus();
-    return true;
+    if (qobject_cast<const QLineEdit *>(control) &&
+        request->reason() == QContextMenuEvent::Keyboard) {
+        OpenAtFocus();
+        return true;
+    }
+    return false;
 }
 
 void ContextMenuKeys::OpenAt(const QPoint &globalPos)

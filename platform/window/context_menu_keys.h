@@ -18,7 +18,7 @@ class ContextMenuKeys : public QObject
 {
     Q_OBJECT
   public:
-    // Watches window and its text fields as they are now; opens menu, which the window owns.
+    // Watches window and its controls as they are now; opens menu, which the window owns.
     ContextMenuKeys(QWidget *window, QMenu *menu);
 
     // Opens the menu at a point on the screen (nothing while it is open already: a platform

@@ -7,21 +7,28 @@
 namespace platform
 {
 
-QString AskRecordFile(QWidget *parent, const QString &suggestedPath)
+std::unique_ptr<QFileDialog> RecordFileDialog(QWidget *parent, const QString &suggestedPath)
 {
-    QFileDialog dialog(parent, QCoreApplication::translate("platform::RecordDialog", "Grabar lecturas"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilters(
+    auto dialog = std::make_unique<QFileDialog>(
+        parent, QCoreApplication::translate("platform::RecordDialog", "Grabar lecturas"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setNameFilters(
         {QCoreApplication::translate("platform::RecordDialog", "Lecturas CSV (*.csv)"),
          QCoreApplication::translate("platform::RecordDialog", "Todos los archivos (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.setDirectory(QFileInfo(suggestedPath).absolutePath());
-    dialog.selectFile(QFileInfo(suggestedPath).fileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->setDirectory(QFileInfo(suggestedPath).absolutePath());
+    dialog->selectFile(QFileInfo(suggestedPath).fileName());
+    return dialog;
+}
+
+QString AskRecordFile(QWidget *parent, const QString &suggestedPath)
+{
+    const std::unique_ptr<QFileDialog> dialog = RecordFileDialog(parent, suggestedPath);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    return dialog->selectedFiles().constFirst();
 }
 
 } // namespace platform

@@ -3,7 +3,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QFileDialog;
 class QWidget;
 
 namespace platform
@@ -16,5 +18,7 @@ using RecordDialog = std::function<QString(QWidget *parent, const QString &sugge
 // The save dialog: CSV files, ".csv" added to a name typed without it, and no question about
 // replacing a file that exists (the recording appends to it and keeps what it holds).
 QString AskRecordFile(QWidget *parent, const QString &suggestedPath);
+// That dialog, not yet shown.
+std::unique_ptr<QFileDialog> RecordFileDialog(QWidget *parent, const QString &suggestedPath);
 
 } // namespace platform

@@ -27,7 +27,7 @@ struct RunCase {
     std::optional<int> connect;
     QString record;
     bool trend = false;
-    std::optional<Language> language;
+    std::optional<Language> language = std::nullopt;
 };
 
 class RunsWindow : public testing::TestWithParam<RunCase>
