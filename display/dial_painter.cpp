@@ -15,7 +15,6 @@ namespace
 constexpr int FrameWidth = 2;
 constexpr double NeedlePiece = 16; // length of the needle covered by one box of its region
 constexpr int MaxNeedlePieces = 64;
-constexpr int RangeBandWidth = 4;
 
 QPen LinePen(const QColor &color, int width = 1)
 {
@@ -39,32 +38,6 @@ void PaintFrame(QPainter &p, QSize size, const GaugeSettings &settings, const QP
         p.fillRect(r, t, 1, b - t + 1, bottomRight);
         p.fillRect(l, b, r - l + 1, 1, bottomRight);
     }
-}
-
-// A band along the rim from value `from` to value `to`.
-void PaintRange(QPainter &p, const GaugeGeometry &g, double from, double to, const QColor &color)
-{
-    if (g.scale == 0 || to <= from)
-        return;
-    const double a0 = g.s + g.angle * from / g.scale;
-    const double a1 = g.s + g.angle * to / g.scale;
-    const double r = g.R - RangeBandWidth / 2.0;
-    const QRectF box(g.px - r, g.py - r, 2 * r, 2 * r);
-    p.setPen(LinePen(color, RangeBandWidth));
-    // Qt counts sixteenths of a degree counter-clockwise from three o'clock.
-    p.drawArc(box, RoundHalfEven((180.0 - a0) * 16), -RoundHalfEven((a1 - a0) * 16));
-}
-
-void PaintRanges(QPainter &p, const GaugeGeometry &g, const GaugeSettings &s)
-{
-    const double lo = std::clamp(s.IndMinimum, 0.0, double(s.Scale));
-    const double hi = std::clamp(s.IndMaximum, lo, double(s.Scale));
-    if (s.Options.testFlag(FaceOption::ShowIndicatorMin))
-        PaintRange(p, g, 0, lo, s.MinColor);
-    if (s.Options.testFlag(FaceOption::ShowIndicatorMid))
-        PaintRange(p, g, lo, hi, s.MidColor);
-    if (s.Options.testFlag(FaceOption::ShowIndicatorMax))
-        PaintRange(p, g, hi, s.Scale, s.MaxColor);
 }
 
 } // namespace
@@ -95,7 +68,6 @@ void PaintDial(QPainter &p, QSize size, const GaugeSettings &s, const QPalette &
         // An outline with the same 10 px outside it on every side.
         p.drawRect(m, m, w - 2 * m - 1, h - 2 * m - 1);
     }
-    PaintRanges(p, g, s);
 
     const QFont font = DialFont(s);
     p.setFont(font);
@@ -116,12 +88,6 @@ void PaintDial(QPainter &p, QSize size, const GaugeSettings &s, const QPalette &
         if (s.Options.testFlag(FaceOption::ShowMainTicks)) {
             p.setPen(LinePen(s.TicksColor));
             p.drawLine(mainTicks[i].inner, mainTicks[i].outer);
-        }
-        if (s.Options.testFlag(FaceOption::ShowCircles)) {
-            p.setPen(LinePen(s.CircleColor));
-            p.setBrush(s.CircleColor);
-            p.drawEllipse(mainTicks[i].outer, s.CircleRadius, s.CircleRadius);
-            p.setBrush(Qt::NoBrush);
         }
         if (s.Options.testFlag(FaceOption::ShowValues)) {
             const NumberAnchor &a = numbers[i];

@@ -12,7 +12,7 @@ class QPainter;
 namespace display
 {
 
-// Draws the still part of a gauge: face, frame, margin, range bands, caption, ticks, numbers.
+// Draws the still part of a gauge: face, frame, margin, caption, ticks, numbers.
 // `palette` gives the desktop colours of the sunken frame.
 void PaintDial(QPainter &painter, QSize size, const GaugeSettings &settings,
                const QPalette &palette);

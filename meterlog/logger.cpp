@@ -1,6 +1,8 @@
 #include "meterlog/logger.h"
 
+#include "core/four_channel_exchange.h"
 #include "core/reading.h"
+#include "core/single_channel_exchange.h"
 #include "meterlog/exit_status.h"
 #include "platform/serial/port_names.h"
 
@@ -33,11 +35,13 @@ MeterLogger::MeterLogger(const LogOptions &options, platform::ReadingRecorder &r
     comm_.SetSettings(settings);
 
     if (options_.single) {
-        single_ = std::make_unique<core::SingleChannelExchange>(comm_);
+        exchange_ = std::make_unique<core::SingleChannelExchange>(comm_);
     } else {
-        four_ = std::make_unique<core::FourChannelExchange>(comm_);
-        four_->Channel = options_.inputs.front();
+        auto four = std::make_unique<core::FourChannelExchange>(comm_);
+        four->SetInputs(options_.inputs);
+        exchange_ = std::move(four);
     }
+    connect(this, &MeterLogger::ReadingTaken, this, &MeterLogger::record);
 
     poll_.setTimerType(Qt::PreciseTimer);
     poll_.setInterval(options_.Period());
@@ -109,52 +113,29 @@ void MeterLogger::tick()
         messages_.Say(QStringLiteral("the board has not answered %1 requests in a row; "
                                      "still asking")
                           .arg(AnswerWatch::MissedInARow));
-    if (single_)
-        single_->Tick();
-    else
-        four_->Tick();
-    pairing_.Sent({ReplyPairing::Kind::Low, single_ ? core::NoInput : int(four_->Channel)});
+    exchange_->Tick();
+    pairing_.Sent({ReplyPairing::Kind::Low, exchange_->Input()});
 }
 
 void MeterLogger::arrival()
 {
-    // The step the exchange takes: the low byte (it then sends 0xFF), or the high byte. The
-    // single-channel exchange reads nothing while idle.
-    const std::uint8_t before = single_ ? single_->RxState : four_->RxState;
-    const bool low = single_ ? before == 1 : before == 0;
-    const bool high = single_ ? before == 2 : before == 1;
-    // The input the exchange takes the byte for (the four-channel one moves on only after).
-    const int input = single_ ? core::NoInput : int(four_->Channel);
-    const auto took = [&](ReplyPairing::Kind kind) {
-        return pairing_.Took((single_ ? single_->RxText : four_->RxText).size(), {kind, input});
-    };
-    if (single_) {
-        const auto volts = single_->Arrival();
-        if (low) {
-            lowTrusted_ = took(ReplyPairing::Kind::Low);
-            pairing_.Sent({ReplyPairing::Kind::High, input});
-        }
-        if (volts)
-            completed(core::NoInput, *volts, high && took(ReplyPairing::Kind::High) && lowTrusted_);
+    // The low byte (the exchange has then sent 0xFF), a completed reading, or nothing at all.
+    const core::Taken taken = exchange_->Arrival();
+    switch (taken.what) {
+    case core::Taken::What::Nothing:
         return;
-    }
-    const auto reading = four_->Arrival();
-    if (low) {
-        lowTrusted_ = took(ReplyPairing::Kind::Low);
-        pairing_.Sent({ReplyPairing::Kind::High, input});
-    }
-    if (reading) {
-        const bool trusted = high && took(ReplyPairing::Kind::High) && lowTrusted_;
-        // The exchange moves on to the next input; the list says which one that is.
-        const auto &inputs = options_.inputs;
-        const auto at = std::find(inputs.begin(), inputs.end(), reading->channel);
-        four_->Channel =
-            (at == inputs.end() || at + 1 == inputs.end()) ? inputs.front() : *(at + 1);
-        completed(reading->channel, reading->volts, trusted);
+    case core::Taken::What::LowByte:
+        lowTrusted_ = pairing_.Took(taken.bytesRead, {ReplyPairing::Kind::Low, taken.input});
+        pairing_.Sent({ReplyPairing::Kind::High, taken.input});
+        return;
+    case core::Taken::What::Reading:
+        completed(taken, pairing_.Took(taken.bytesRead, {ReplyPairing::Kind::High, taken.input}) &&
+                             lowTrusted_);
+        return;
     }
 }
 
-void MeterLogger::completed(int input, float volts, bool trusted)
+void MeterLogger::completed(const core::Taken &reading, bool trusted)
 {
     if (answers_.Reading() == AnswerWatch::Change::AnswersAgain)
         messages_.Say(QStringLiteral("the board answers again"));
@@ -168,21 +149,29 @@ void MeterLogger::completed(int input, float volts, bool trusted)
         return;
     }
     leftOutInARow_ = 0;
-    const std::uint8_t high = single_ ? single_->HighByte : four_->HighByte;
-    const std::uint8_t low = single_ ? single_->LowByte : four_->LowByte;
+    const platform::RecordClock::Now now = clock_.Read();
+    emit ReadingTaken(core::RecordEntry{now.utcMilliseconds, now.utcOffsetMinutes, reading.input,
+                                        reading.reading, reading.volts});
+    // The record could not take it: the run has ended.
+    if (stopped_)
+        return;
+    ++readings_;
+    if (messages_.ShowsProgress())
+        lastReading_ = (reading.input < 0 ? QString() : QStringLiteral("A%1 ").arg(reading.input)) +
+                       QString::fromStdString(core::RecordVoltsText(reading.volts)) +
+                       QStringLiteral(" V");
+    if (options_.count && readings_ >= *options_.count)
+        Stop(ExitStatus::Finished);
+}
+
+void MeterLogger::record(const core::RecordEntry &reading)
+{
     try {
-        record_.Record(input, core::ReadingOf(high, low), volts);
+        record_.Record(reading);
     } catch (const platform::RecordError &e) {
         messages_.Say(QStringLiteral("cannot write to %1: %2").arg(e.Target, e.Reason));
         Stop(ExitStatus::RecordFailed);
-        return;
     }
-    ++readings_;
-    if (messages_.ShowsProgress())
-        lastReading_ = (input < 0 ? QString() : QStringLiteral("A%1 ").arg(input)) +
-                       QString::fromStdString(core::RecordVoltsText(volts)) + QStringLiteral(" V");
-    if (options_.count && readings_ >= *options_.count)
-        Stop(ExitStatus::Finished);
 }
 
 void MeterLogger::deviceLost(const QString &reason)

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "core/four_channel_exchange.h"
-#include "core/single_channel_exchange.h"
+#include "core/exchange.h"
+#include "core/record_line.h"
 #include "meterlog/answer_watch.h"
 #include "meterlog/messages.h"
 #include "meterlog/options.h"
 #include "meterlog/reply_pairing.h"
 #include "platform/readings/reading_recorder.h"
+#include "platform/readings/record_clock.h"
 #include "platform/serial/vacomm.h"
 
 #include <QDeadlineTimer>
@@ -20,8 +21,8 @@ namespace meterlog
 {
 
 // One logging run: the meters' own exchange with the board on the meters' serial component,
-// every completed reading a line of the record, until the count or the time is reached, the
-// run is stopped, or the device goes away.
+// every trusted reading raised as ReadingTaken and written as a line of the record, until the
+// count or the time is reached, the run is stopped, or the device goes away.
 class MeterLogger : public QObject
 {
     Q_OBJECT
@@ -37,12 +38,16 @@ class MeterLogger : public QObject
     void Stop(int status);
 
   signals:
+    // One completed exchange whose two bytes were the board's sole answers to their requests:
+    // the moment, the input (core::NoInput with --single), the raw reading and its volts.
+    void ReadingTaken(const core::RecordEntry &reading);
     void Finished(int status);
 
   private:
     void tick();
     void arrival();
-    void completed(int input, float volts, bool trusted);
+    void completed(const core::Taken &reading, bool trusted);
+    void record(const core::RecordEntry &reading);
     void deviceLost(const QString &reason);
     void showProgress();
     void checkEnd();
@@ -51,8 +56,8 @@ class MeterLogger : public QObject
     platform::ReadingRecorder &record_;
     Messages &messages_;
     platform::TVaComm comm_;
-    std::unique_ptr<core::SingleChannelExchange> single_;
-    std::unique_ptr<core::FourChannelExchange> four_;
+    std::unique_ptr<core::Exchange> exchange_;
+    platform::RecordClock clock_;
     QTimer poll_;
     QTimer progress_;
     QTimer endTimer_;

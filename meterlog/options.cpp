@@ -1,5 +1,7 @@
 #include "meterlog/options.h"
 
+#include "core/exchange_timing.h"
+
 #include <QCommandLineParser>
 
 #include <algorithm>
@@ -13,8 +15,6 @@ namespace
 
 using namespace std::chrono_literals;
 
-constexpr auto SinglePeriod = 100ms; // unimeter's poll
-constexpr auto FourPeriod = 50ms;    // quadmeter's poll, per input
 // Below this the four-channel request's own 5 ms pause would fill the period.
 constexpr auto ShortestPeriod = 10ms;
 constexpr auto LongestPeriod = std::chrono::milliseconds(std::chrono::hours(1));
@@ -26,7 +26,7 @@ std::optional<std::vector<std::uint8_t>> parseInputs(const QString &text)
     for (const QString &item : text.split(QLatin1Char(','))) {
         bool ok = false;
         const int input = item.trimmed().toInt(&ok);
-        if (!ok || input < 0 || input > 3)
+        if (!ok || input < 0 || input >= core::InputCount)
             return std::nullopt;
         if (std::find(inputs.begin(), inputs.end(), input) != inputs.end())
             return std::nullopt;
@@ -56,7 +56,9 @@ struct CommandLine {
         QStringLiteral("Poll as unimeter does: one reading per period, no input named.")};
     QCommandLineOption period{
         QStringLiteral("period"),
-        QStringLiteral("Milliseconds per request (default 100 with --single, else 50)."),
+        QStringLiteral("Milliseconds per request (default %1 with --single, else %2).")
+            .arg(core::SingleChannelPollPeriod.count())
+            .arg(core::FourChannelPollPeriod.count()),
         QStringLiteral("MS")};
     QCommandLineOption count{QStringLiteral("count"), QStringLiteral("End after N readings."),
                              QStringLiteral("N")};
@@ -95,7 +97,7 @@ std::chrono::milliseconds LogOptions::Period() const
 {
     if (period.count() > 0)
         return period;
-    return single ? SinglePeriod : FourPeriod;
+    return single ? core::SingleChannelPollPeriod : core::FourChannelPollPeriod;
 }
 
 ParsedOptions ParseLogOptions(const QStringList &arguments)

@@ -32,22 +32,6 @@ void TVrLabel::SetStyle(LabelStyle style)
     update();
 }
 
-void TVrLabel::SetColorHighlight(const QColor &color)
-{
-    if (color == highlight_)
-        return;
-    highlight_ = color;
-    update();
-}
-
-void TVrLabel::SetColorShadow(const QColor &color)
-{
-    if (color == shadow_)
-        return;
-    shadow_ = color;
-    update();
-}
-
 QSize TVrLabel::sizeHint() const
 {
     const QFontMetrics fm(font());

@@ -37,12 +37,10 @@ void ReadingRecorder::start(bool empty)
     headerDue_ = empty && format_ == core::RecordFormat::Csv;
 }
 
-void ReadingRecorder::Record(int input, std::uint16_t reading, float volts)
+void ReadingRecorder::Record(const core::RecordEntry &entry)
 {
     if (!file_.isOpen())
         return;
-    const RecordClock::Now now = clock_.Read();
-    const core::RecordEntry entry{now.utcMilliseconds, now.utcOffsetMinutes, input, reading, volts};
     if (headerDue_) {
         write(core::CsvHeader());
         headerDue_ = false;

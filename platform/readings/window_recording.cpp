@@ -16,10 +16,10 @@ void WindowRecording::Start(const QString &path)
     }
 }
 
-void WindowRecording::Record(int input, std::uint16_t reading, float volts)
+void WindowRecording::Record(const core::RecordEntry &reading)
 {
     try {
-        recorder_.Record(input, reading, volts);
+        recorder_.Record(reading);
     } catch (const RecordError &e) {
         fail(e);
     }

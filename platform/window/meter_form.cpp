@@ -15,6 +15,8 @@ namespace platform
 TMeterForm::TMeterForm(OpenFailureBox openFailure, QWidget *parent)
     : QWidget(parent), openFailure_(std::move(openFailure))
 {
+    connect(this, &TMeterForm::ReadingTaken, this,
+            [this](const core::RecordEntry &reading) { recording_.Record(reading); });
 }
 
 TMeterForm::~TMeterForm()
@@ -113,6 +115,13 @@ void TMeterForm::Boton1Click()
     if (OpenFailed == 0)
         showConnected();
     OpenFailed = 0;
+}
+
+void TMeterForm::announceReading(const core::Taken &taken)
+{
+    const RecordClock::Now now = clock_.Read();
+    emit ReadingTaken(core::RecordEntry{now.utcMilliseconds, now.utcOffsetMinutes, taken.input,
+                                        taken.reading, taken.volts});
 }
 
 void TMeterForm::RecordTo(const QString &path)

@@ -170,22 +170,14 @@ TEST_F(GaugeTest, UnimeterNumbersAndCaptionWhereTheyBelong)
 
 TEST_F(GaugeTest, ProgramSettingsDrawNoRangeBandsOrDots)
 {
-    GaugeSettings s = QuadmeterSettings(1);
-    s.CircleColor = QColor(0, 0, 255);
-    Show(s, {297, 209});
+    Show(QuadmeterSettings(1), {297, 209});
     gauge->SetPosition(24.0f); // needle straight down, away from the scale
     const QImage image = Grab();
-    for (const QColor &c : {s.MinColor, s.MidColor, s.CircleColor})
+    // Green, yellow and blue, the colours bands and dots would have, are nowhere.
+    for (const QColor &c : {QColor(0, 128, 0), QColor(255, 255, 0), QColor(0, 0, 255)})
         EXPECT_EQ(BoxOf(image, image.rect(), c), QRect()) << c.name().toStdString();
-    // Red (MaxColor) is the needle and hub only: nothing above the pivot's row.
-    EXPECT_EQ(BoxOf(image, QRect(0, 0, 297, 184 - 8), s.MaxColor), QRect());
-
-    s.Options |=
-        FaceOption::ShowIndicatorMin | FaceOption::ShowIndicatorMid | FaceOption::ShowCircles;
-    gauge->SetSettings(s);
-    const QImage withBands = Grab();
-    for (const QColor &c : {s.MinColor, s.MidColor, s.CircleColor})
-        EXPECT_NE(BoxOf(withBands, withBands.rect(), c), QRect()) << c.name().toStdString();
+    // Red is the needle and hub only: nothing above the pivot's row.
+    EXPECT_EQ(BoxOf(image, QRect(0, 0, 297, 184 - 8), QColor(255, 0, 0)), QRect());
 }
 
 TEST_F(GaugeTest, NewValueRepaintsBeforeReturningSameValueDrawsNothing)
