@@ -79,7 +79,7 @@ TEST_P(UnimeterWithFirmware, GaugeAndIndicatorFollowTheInput)
     EXPECT_TRUE(UnimeterShows(form, 2498)) << form.lcd->Indicatorstring().toStdString();
     for (const unsigned millivolts : {3769u, 3837u, 1345u, 3818u, 5000u, 0u}) {
         SCOPED_TRACE(millivolts);
-        harness.SetInputMillivolts(0, millivolts);
+        ASSERT_TRUE(harness.SetInputMillivolts(0, millivolts));
         EXPECT_TRUE(UnimeterShows(form, millivolts)) << form.lcd->Indicatorstring().toStdString();
     }
     EXPECT_EQ(form.lcd->Indicatorstring(), QStringLiteral("0"));
@@ -155,10 +155,10 @@ TEST_P(QuadmeterWithFirmware, EachGaugeShowsItsInputPolledInTurn)
 
     // A changed input moves its own needle; the others stay.
     millivolts[2] = 1345;
-    harness.SetInputMillivolts(2, millivolts[2]);
+    ASSERT_TRUE(harness.SetInputMillivolts(2, millivolts[2]));
     EXPECT_TRUE(allShown());
     millivolts[0] = 0;
-    harness.SetInputMillivolts(0, millivolts[0]);
+    ASSERT_TRUE(harness.SetInputMillivolts(0, millivolts[0]));
     EXPECT_TRUE(allShown());
 
     // The board is asked for inputs 0, 1, 2, 3, 0, ... A tick that comes before its exchange is
