@@ -6,8 +6,10 @@
 #include "env_scope.h"
 #include "event_wait.h"
 #include "quadmeter/tform1.h"
+#include "quadmeter_gauges.h"
 #include "reading.h"
 #include "unimeter/tform1.h"
+#include "window_steps.h"
 
 #include <QTest>
 
@@ -43,8 +45,7 @@ template <typename Form> void ConnectToCom1(Form &form)
 {
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.Puerto->setCurrentIndex(0);
-    emit form.Puerto->activated(0);
+    PickCom1(form);
     QTest::mouseClick(form.Boton1, Qt::LeftButton);
     ASSERT_EQ(form.Connected, 1);
 }
@@ -142,14 +143,10 @@ TEST_P(QuadmeterWithFirmware, EachGaugeShowsItsInputPolledInTurn)
     ConnectToCom1(form);
 
     const auto allShown = [&] {
-        return WaitUntil(
-            [&] {
-                for (int c = 0; c < 4; ++c)
-                    if (form.Gauge(c)->Position() != VoltsFor(millivolts[c]))
-                        return false;
-                return true;
-            },
-            WaitTime);
+        return GaugesComeToShow(form,
+                                {VoltsFor(millivolts[0]), VoltsFor(millivolts[1]),
+                                 VoltsFor(millivolts[2]), VoltsFor(millivolts[3])},
+                                WaitTime);
     };
     ASSERT_TRUE(allShown());
 
