@@ -46,6 +46,12 @@ std::optional<InputVoltage> ParseInputVoltage(std::string_view text)
     return InputVoltage{static_cast<int>(*input), *millivolts};
 }
 
+std::string InputSetLine(const InputVoltage &setting)
+{
+    return "input " + std::to_string(setting.input) + " at " + std::to_string(setting.millivolts) +
+           " mV";
+}
+
 ParsedOptions ParseOptions(const std::vector<std::string> &arguments, std::string defaultElf)
 {
     ParsedOptions result;
@@ -139,7 +145,8 @@ A value follows its option or joins it with '=' (--mv=0=2500).
   -v, --verbose       simulator messages on stderr (twice: more)
   -h, --help          this text
 
-While running, each line "N=MV" on stdin sets input N to MV millivolts.
+While running, each line "N=MV" on stdin sets input N to MV millivolts; "input N at MV mV" on
+stdout then says that the firmware's conversions read the new voltage.
 The simulated converter reads MV * 1023 / VCC (a real chip gives MV * 1024 / VCC).
 )";
     return text;

@@ -185,8 +185,15 @@ TEST_F(UnimeterForm, PortThatCannotBeOpenedIsReportedAndChangesNothing)
         EXPECT_EQ(recorder.boxes[0].text, QStringLiteral("EL PUERTO NO ESTA DISPONIBLE"));
         EXPECT_EQ(recorder.boxes[0].caption, QStringLiteral("ERROR"));
         EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::Stop);
-        EXPECT_EQ(form->OpenFailed, 0);
         expectDisconnected();
+
+        // The failure leaves nothing behind: with its cause gone, the next click connects.
+        holder.reset();
+        ports.emplace("METER_PORTS", board.Path().toLocal8Bit());
+        PickCom1(*form);
+        click();
+        EXPECT_EQ(form->Connected, 1);
+        EXPECT_EQ(recorder.boxes.size(), 1u);
     }
 }
 
