@@ -22,6 +22,10 @@ int main(int argc, char **argv)
         std::fputs(boardsim::UsageText(), stdout);
         return 0;
     }
+    if (options->version) {
+        std::printf("boardsim %s\n", METERS_VERSION);
+        return 0;
+    }
 
     std::optional<posix_terminal::StopSignals> signals;
     try {

@@ -10,8 +10,8 @@ namespace platform
 {
 
 // Recording from a window: every completed reading goes to a CSV file. A file that cannot be
-// opened or written is said once through the application's error display, with the system's
-// reason; the window goes on measuring without recording.
+// opened or written is said once through the application's error display and on standard
+// error, with the system's reason; the window goes on measuring without recording.
 class WindowRecording
 {
   public:

@@ -53,6 +53,10 @@ int main(int argc, char **argv)
         std::fputs(UsageText("avrsim", defaultFirmware).c_str(), stdout);
         return 0;
     }
+    if (parsed.options.version) {
+        std::printf("avrsim %s\n", METERS_VERSION);
+        return 0;
+    }
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "avrsim: %s (see --help)\n", parsed.error.c_str());
         return 2;
