@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
@@ -30,6 +31,8 @@ Shell &shell()
     return instance;
 }
 
+constexpr int DetailsWidthInCharacters = 64;
+
 void present(const QString &text, const QString &caption, BoxIcon icon, const QString &details = {})
 {
     if (shell().presenter) {
@@ -39,6 +42,10 @@ void present(const QString &text, const QString &caption, BoxIcon icon, const QS
     QMessageBox box(icon == BoxIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon, caption,
                     text, QMessageBox::Ok);
     box.setInformativeText(details);
+    // The details are whole sentences and device paths: room for them on few lines, so that a
+    // path is not broken at its slashes.
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setMinimumWidth(label->fontMetrics().averageCharWidth() * DetailsWidthInCharacters);
     // No owner window; stays above the program's own and other windows while it is up.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowModality(Qt::ApplicationModal);
