@@ -5,6 +5,7 @@
 #include "core/single_channel_exchange.h"
 #include "meterlog/exit_status.h"
 #include "platform/serial/port_names.h"
+#include "platform/serial/open_failure.h"
 
 #include <QFile>
 
@@ -63,12 +64,32 @@ MeterLogger::~MeterLogger()
 
 void MeterLogger::Start()
 {
+    // A device given by its path has no port number to go by.
+    const QString portName =
+        options_.device.isEmpty() ? QStringLiteral("COM%1").arg(options_.port) : QString();
     // A list without this port's entry names no device; the detected ports must not stand in.
-    if (options_.ports && comm_.Settings().Device.isEmpty())
-        throw platform::EVaCommError(QStringLiteral("port %1: the list \"%2\" has no entry %1")
-                                         .arg(options_.port)
-                                         .arg(*options_.ports));
-    comm_.Open();
+    if (options_.ports && comm_.Settings().Device.isEmpty()) {
+        platform::OpenFailureFacts facts;
+        facts.portName = portName;
+        facts.portNumber = options_.port;
+        facts.portsListed = true;
+        facts.portList = *options_.ports;
+        throw platform::EVaCommError(platform::OpenFailureLine(facts));
+    }
+    try {
+        comm_.Open();
+    } catch (const platform::EVaCommError &e) {
+        if (!e.OpenFailure())
+            throw;
+        platform::OpenFailureFacts facts = *e.OpenFailure();
+        facts.portName = portName;
+        throw platform::EVaCommError(platform::OpenFailureLine(facts));
+    }
+    board_ = platform::PortPlace(portName, comm_.DevicePath());
+    // The single-channel exchange never names an input: the board answers for the one picked
+    // last, so picking it once makes the record know it.
+    if (options_.single && options_.input)
+        comm_.WriteChar(*options_.input);
     running_.start();
     if (options_.duration) {
         end_ = QDeadlineTimer(*options_.duration, Qt::PreciseTimer);
@@ -84,6 +105,11 @@ void MeterLogger::Stop(int status)
     if (stopped_)
         return;
     stopped_ = true;
+    // A run that recorded nothing has not done what it was started for, whatever ended it.
+    if (status == ExitStatus::Finished && readings_ == 0) {
+        messages_.Say(NothingRecordedMessage());
+        status = ExitStatus::NoReadings;
+    }
     poll_.stop();
     progress_.stop();
     endTimer_.stop();
@@ -109,9 +135,11 @@ void MeterLogger::checkEnd()
 
 void MeterLogger::tick()
 {
+    ++requests_;
     if (answers_.Request() == AnswerWatch::Change::StoppedAnswering)
-        messages_.Say(QStringLiteral("the board has not answered %1 requests in a row; "
+        messages_.Say(QStringLiteral("the board on %1 has not answered %2 requests in a row; "
                                      "still asking")
+                          .arg(board_)
                           .arg(AnswerWatch::MissedInARow));
     exchange_->Tick();
     pairing_.Sent({ReplyPairing::Kind::Low, exchange_->Input()});
@@ -137,27 +165,31 @@ void MeterLogger::arrival()
 
 void MeterLogger::completed(const core::Taken &reading, bool trusted)
 {
+    // With --single --input the board answers for the input picked at connect.
+    const int input = options_.single && options_.input ? int(*options_.input) : reading.input;
     if (answers_.Reading() == AnswerWatch::Change::AnswersAgain)
-        messages_.Say(QStringLiteral("the board answers again"));
+        messages_.Say(QStringLiteral("the board on %1 answers again").arg(board_));
     // The meters show a reading of two replies for a moment; a record would keep it for good.
     if (!trusted) {
+        ++leftOut_;
         if (++leftOutInARow_ == 10 && !slowSaid_) {
             slowSaid_ = true;
-            messages_.Say(QStringLiteral("readings left out: the board answers later than the "
-                                         "period (a longer --period helps)"));
+            messages_.Say(QStringLiteral("readings left out: the board on %1 answers later than "
+                                         "the period (a longer --period helps)")
+                              .arg(board_));
         }
         return;
     }
     leftOutInARow_ = 0;
     const platform::RecordClock::Now now = clock_.Read();
-    emit ReadingTaken(core::RecordEntry{now.utcMilliseconds, now.utcOffsetMinutes, reading.input,
+    emit ReadingTaken(core::RecordEntry{now.utcMilliseconds, now.utcOffsetMinutes, input,
                                         reading.reading, reading.volts});
     // The record could not take it: the run has ended.
     if (stopped_)
         return;
     ++readings_;
     if (messages_.ShowsProgress())
-        lastReading_ = (reading.input < 0 ? QString() : QStringLiteral("A%1 ").arg(reading.input)) +
+        lastReading_ = (input < 0 ? QString() : QStringLiteral("A%1 ").arg(input)) +
                        QString::fromStdString(core::RecordVoltsText(reading.volts)) +
                        QStringLiteral(" V");
     if (options_.count && readings_ >= *options_.count)
@@ -174,10 +206,27 @@ void MeterLogger::record(const core::RecordEntry &reading)
     }
 }
 
-void MeterLogger::deviceLost(const QString &reason)
+void MeterLogger::deviceLost(const QString &)
 {
-    messages_.Say(QStringLiteral("the device went away: %1").arg(reason));
+    // The component's reason is the windows' text; the system's own words go in this one.
+    messages_.Say(QStringLiteral("the board on %1 went away: %2").arg(board_, comm_.LossCause()));
     Stop(ExitStatus::DeviceLost);
+}
+
+QString MeterLogger::NothingRecordedMessage() const
+{
+    if (requests_ == 0)
+        return QStringLiteral("no reading recorded: the run ended before the first request to "
+                              "the board on %1")
+            .arg(board_);
+    if (leftOut_ > 0)
+        return QStringLiteral("no reading recorded: the board on %1 answered, but always later "
+                              "than the period (a longer --period helps)")
+            .arg(board_);
+    return QStringLiteral("no reading recorded: nothing on %1 answered %2 request(s); is the "
+                          "board on that port, with its firmware running?")
+        .arg(board_)
+        .arg(requests_);
 }
 
 void MeterLogger::showProgress()

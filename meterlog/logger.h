@@ -30,12 +30,17 @@ class MeterLogger : public QObject
     MeterLogger(const LogOptions &options, platform::ReadingRecorder &record, Messages &messages);
     ~MeterLogger() override;
 
-    // Opens the port and starts polling. Throws platform::EVaCommError when the port cannot be
-    // opened; nothing is polled then.
+    // Opens the port, picks the input of --single --input, and starts polling. Throws
+    // platform::EVaCommError when the port cannot be opened, its message the line that says
+    // why and what to do; nothing is polled then.
     void Start();
     // Ends the run: no more requests, the port closed, then Finished(status). Only the first
-    // call counts.
+    // call counts. A run that ends as it should but has recorded nothing says why and ends
+    // with ExitStatus::NoReadings.
     void Stop(int status);
+
+    // Why a run recorded nothing, with the board's port and device.
+    QString NothingRecordedMessage() const;
 
   signals:
     // One completed exchange whose two bytes were the board's sole answers to their requests:
@@ -65,6 +70,9 @@ class MeterLogger : public QObject
     QElapsedTimer running_;
     AnswerWatch answers_;
     long long readings_ = 0;
+    long long requests_ = 0;
+    long long leftOut_ = 0;
+    QString board_; // "COM1 (/dev/ttyACM0)", or the device given, for every message
     ReplyPairing pairing_;
     bool lowTrusted_ = false;
     int leftOutInARow_ = 0;

@@ -53,7 +53,12 @@ struct CommandLine {
         QStringLiteral("LIST")};
     QCommandLineOption single{
         QStringLiteral("single"),
-        QStringLiteral("Poll as unimeter does: one reading per period, no input named.")};
+        QStringLiteral("Poll as unimeter does: one reading per period, no input named; the "
+                       "board answers for the input picked last (by quadmeter, or --input).")};
+    QCommandLineOption input{QStringLiteral("input"),
+                             QStringLiteral("With --single: pick input N (0 to 3) once at "
+                                            "connect, so that the record names it."),
+                             QStringLiteral("N")};
     QCommandLineOption period{
         QStringLiteral("period"),
         QStringLiteral("Milliseconds per request (default %1 with --single, else %2).")
@@ -77,12 +82,13 @@ struct CommandLine {
                                QStringLiteral("FILE")};
     QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Show this text.")};
-    QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version.")};
+    QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Show the version.")};
 
     explicit CommandLine(QCommandLineParser &parser)
     {
-        parser.addOptions({ports, device, port, inputs, single, period, count, seconds, format,
-                           output, summary, help, version});
+        parser.addOptions({ports, device, port, inputs, single, input, period, count, seconds,
+                           format, output, summary, help, version});
     }
 };
 
@@ -126,9 +132,9 @@ ParsedOptions ParseLogOptions(const QStringList &arguments)
         o.summaryFile = parser.value(cl.summary);
         return {o, {}};
     }
-    for (const auto &[a, b] :
-         {std::pair{&cl.ports, &cl.device}, std::pair{&cl.port, &cl.device},
-          std::pair{&cl.inputs, &cl.single}, std::pair{&cl.count, &cl.seconds}}) {
+    for (const auto &[a, b] : {std::pair{&cl.ports, &cl.device}, std::pair{&cl.port, &cl.device},
+                               std::pair{&cl.inputs, &cl.single}, std::pair{&cl.inputs, &cl.input},
+                               std::pair{&cl.count, &cl.seconds}}) {
         if (parser.isSet(*a) && parser.isSet(*b))
             return refuse(QStringLiteral("--%1 and --%2 exclude each other")
                               .arg(a->names().constLast(), b->names().constLast()));
@@ -149,6 +155,16 @@ ParsedOptions ParseLogOptions(const QStringList &arguments)
                 QStringLiteral("--port needs a number from 1: '%1'").arg(parser.value(cl.port)));
     }
     o.single = parser.isSet(cl.single);
+    if (parser.isSet(cl.input)) {
+        if (!o.single)
+            return refuse(QStringLiteral("--input goes with --single (the four-channel poll "
+                                         "takes --inputs)"));
+        const int input = parser.value(cl.input).toInt(&ok);
+        if (!ok || input < 0 || input > 3)
+            return refuse(
+                QStringLiteral("--input needs an input 0 to 3: '%1'").arg(parser.value(cl.input)));
+        o.input = static_cast<std::uint8_t>(input);
+    }
     if (parser.isSet(cl.inputs)) {
         const auto inputs = parseInputs(parser.value(cl.inputs));
         if (!inputs)
@@ -205,8 +221,8 @@ QString HelpText()
     const CommandLine cl(parser);
     const QString options = parser.helpText();
     return QStringLiteral(
-               "Usage: meterlog [--ports LIST | --device PATH] [--port N] [--inputs 0,1,2,3 | "
-               "--single]\n"
+               "Usage: meterlog [--ports LIST | --device PATH] [--port N]\n"
+               "                [--inputs 0,1,2,3 | --single [--input N]]\n"
                "                [--period MS] [--count N | --seconds S] [--format csv|jsonl] "
                "[--output FILE]\n"
                "       meterlog --summary FILE\n\n"
@@ -216,7 +232,8 @@ QString HelpText()
                "always after a whole line.\n\n") +
            options.mid(options.indexOf(QLatin1String("Options:"))) +
            QStringLiteral("\nExit status: 0 done, 2 wrong command line, 3 port not opened, "
-                          "4 device lost,\n5 record not written (or, with --summary, not read).\n");
+                          "4 device lost,\n5 record not written (or, with --summary, not read), "
+                          "6 no reading recorded\n(or, with --summary, none in the file).\n");
 }
 
 } // namespace meterlog

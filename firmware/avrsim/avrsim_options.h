@@ -27,6 +27,7 @@ struct Options {
     std::string logPath;
     int verbosity = 0;
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {

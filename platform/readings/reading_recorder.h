@@ -35,7 +35,8 @@ class ReadingRecorder
     {
     }
 
-    // Throws RecordError when the file cannot be opened for appending; it stays closed then.
+    // Throws RecordError when the file cannot be opened for appending, or holds something other
+    // than a record of this format; it stays closed then.
     void Open(const QString &path);
     void OpenStandardOutput();
     bool IsOpen() const { return file_.isOpen(); }

@@ -9,8 +9,9 @@ namespace platform
 {
 
 // Recording from a window: every reading the window takes (its ReadingTaken) goes to a CSV file.
-// A file that cannot be opened or written is said once through the application's error display,
-// with the system's reason; the window goes on measuring without recording.
+// A file that cannot be opened or written is said once through the application's error display
+// and on standard error, with the system's reason; the window goes on measuring without
+// recording.
 class WindowRecording
 {
   public:

@@ -4,6 +4,7 @@
 #include "platform/serial/port_names.h"
 #include "platform/window/fonts.h"
 #include "platform/window/pictures.h"
+#include "platform/serial/open_failure.h"
 
 #include <QPalette>
 
@@ -107,9 +108,11 @@ void TMeterForm::Boton1Click()
     try {
         PuertoCom->Open();
     } catch (const EVaCommError &e) {
-        // The box is the window's own; a user who started it from a terminal also learns why.
+        // The box is the window's own, with why and what to do under its text; a user who
+        // started the program from a terminal reads the same there.
         Application::TellTerminal(QString::fromUtf8(e.what()));
-        Application::ShowMessage(openFailure_.text, openFailure_.caption, openFailure_.icon);
+        Application::ShowMessage(openFailure_.text, openFailure_.caption, openFailure_.icon,
+                                 e.OpenFailure() ? OpenFailureAdvice(*e.OpenFailure()) : QString());
         OpenFailed = 1;
     }
     if (OpenFailed == 0)

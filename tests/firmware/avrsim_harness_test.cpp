@@ -66,9 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AvrsimOptions, ReadsEveryOption)
 {
-    const auto parsed = avrsim::ParseOptions(
-        {"--elf", "a.elf", "--mv", "0=100", "--mv=2=300", "--link", "/x/y", "--vcc", "3300", "-v"},
-        "default.elf");
+    const auto parsed = avrsim::ParseOptions({"--elf", "a.elf", "--mv", "0=100", "--mv=2=300",
+                                              "--link", "/x/y", "--vcc", "3300", "--verbose"},
+                                             "default.elf");
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.options.elfPath, "a.elf");
     ASSERT_EQ(parsed.options.inputs.size(), 2u);

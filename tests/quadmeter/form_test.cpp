@@ -104,6 +104,10 @@ TEST_F(QuadmeterForm, ButtonIgnoresClicksUntilThePortListChanges)
               QStringLiteral("ERROR!! EL PUERTO YA ESTA ABIERTO O NO EXISTE!!!"));
     EXPECT_EQ(recorder.boxes[0].caption, QStringLiteral("Tavrel"));
     EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::None);
+    // Under its own text, why and what to do.
+    EXPECT_EQ(recorder.boxes[0].details,
+              QStringLiteral("No se ha elegido ningún puerto.\nElija en la lista el puerto de la "
+                             "placa."));
     expectDisconnected();
     EXPECT_TRUE(form->Boton1->isEnabled());
 
