@@ -49,6 +49,9 @@ struct GaugeSettings {
     QColor MidColor{255, 255, 0};
     QColor MaxColor{255, 0, 0};
     QColor CircleColor{0, 0, 128};
+    // The sign that the value lies beyond a stop. Never the needle's colour: a sign that could be
+    // taken for the needle would show a value that is not there.
+    QColor RangeSignColor{255, 160, 0};
     double IndMinimum = 1;
     double IndMaximum = 4;
     FaceOptions Options = FaceOption::ShowMargin | FaceOption::ShowMainTicks |
