@@ -100,17 +100,36 @@ void PaintDial(QPainter &p, QSize size, const GaugeSettings &s, const QPalette &
     }
 }
 
+QColor RangeSignFill(const GaugeSettings &s)
+{
+    const QColor wanted = s.RangeSignColor;
+    if (wanted != s.ArrowColor && wanted != s.CenterColor)
+        return wanted;
+    // Whatever the settings say, the sign must not look like the needle.
+    return s.TicksColor != s.ArrowColor && s.TicksColor != s.CenterColor ? s.TicksColor
+                                                                         : s.FaceColor;
+}
+
 void PaintNeedle(QPainter &p, QSize size, const GaugeSettings &s, float value)
 {
     const GaugeGeometry g = ComputeGeometry(size, s);
     p.setRenderHint(QPainter::Antialiasing, s.AntiAliased);
+    const NeedlePlacement placement = PlaceNeedle(g, value);
+    const QPolygon sign = RangeSign(g, s, size, placement.range);
+    if (!sign.isEmpty()) {
+        // Outlined like the ticks, so it reads on any face colour.
+        p.setPen(LinePen(s.TicksColor));
+        p.setBrush(RangeSignFill(s));
+        p.drawPolygon(sign);
+    }
     QPen pen(s.ArrowColor, std::max(1, s.ArrowWidth));
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
     const QPoint pivot = NeedleStart(g);
     // A value that is not a number has no direction: show the hub only.
-    if (std::isfinite(value))
-        p.drawLine(pivot, NeedleEnd(g, value));
+    if (!std::isnan(value))
+        p.drawLine(pivot, PixelAt(g, placement.angle, g.R));
     if (s.Options.testFlag(FaceOption::ShowCenter)) {
         p.setBrush(s.CenterColor);
         p.drawEllipse(pivot, s.CenterRadius, s.CenterRadius);
@@ -139,9 +158,13 @@ std::vector<QRect> NeedleBoxes(QSize size, const GaugeSettings &s, float value)
         const int r = std::max(0, s.CenterRadius) + pad;
         add(QRect(pivot.x() - r, pivot.y() - r, 2 * r + 1, 2 * r + 1));
     }
-    if (std::isfinite(value)) {
+    const NeedlePlacement placement = PlaceNeedle(g, value);
+    const QPolygon sign = RangeSign(g, s, size, placement.range);
+    if (!sign.isEmpty())
+        add(sign.boundingRect().adjusted(-1, -1, 1, 1));
+    if (!std::isnan(value)) {
         const QPointF a = pivot;
-        const QPointF b = NeedleEnd(g, value);
+        const QPointF b = PixelAt(g, placement.angle, g.R);
         const double length = QLineF(a, b).length();
         const int pieces = std::clamp(int(length / NeedlePiece) + 1, 1, MaxNeedlePieces);
         for (int i = 0; i < pieces; ++i) {

@@ -41,6 +41,9 @@ struct GaugeSettings {
     QColor ArrowColor{255, 0, 0};
     QColor CenterColor{255, 0, 0};
     // The gauge's under-minimum and over-maximum events are raised below and above these.
+    // The sign that the value lies beyond a stop. Never the needle's colour: a sign that could be
+    // taken for the needle would show a value that is not there.
+    QColor RangeSignColor{255, 160, 0};
     double IndMinimum = 1;
     double IndMaximum = 4;
     FaceOptions Options = FaceOption::ShowMargin | FaceOption::ShowMainTicks |

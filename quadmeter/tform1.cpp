@@ -80,6 +80,11 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
         auto *g = new display::TA3nalogGauge(this);
         g->setGeometry(place);
         g->SetSettings(GaugeLook(channel));
+        // With four gauges the value is told with its input: "A2: 36.1 V".
+        display::GaugeReadout readout;
+        readout.label = g->Settings().Caption;
+        readout.decimalSeparator = QLatin1Char(core::DecimalSeparator());
+        g->SetReadout(readout);
         g->setFocusPolicy(Qt::NoFocus);
         return g;
     };

@@ -86,6 +86,9 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
     instrumento1 = new display::TA3nalogGauge(this);
     instrumento1->setGeometry(16, 16, 385, 297);
     instrumento1->SetSettings(GaugeLook());
+    display::GaugeReadout readout;
+    readout.decimalSeparator = QLatin1Char(core::DecimalSeparator());
+    instrumento1->SetReadout(readout);
 
     Boton1 = new QPushButton(ConnectCaption, this);
     Boton1->setGeometry(48, 456, 321, 49);
