@@ -36,6 +36,14 @@ int summarize(const QString &path, Messages &messages)
         messages.Say(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
         return ExitStatus::RecordFailed;
     }
+    if (summary.Inputs().empty()) {
+        messages.Say(
+            QStringLiteral("%1 holds no reading").arg(path) +
+            (summary.Unreadable() > 0
+                 ? QStringLiteral(" (%1 line(s) are not whole readings)").arg(summary.Unreadable())
+                 : QString()));
+        return ExitStatus::NoReadings;
+    }
     const std::string table = FormatSummary(summary);
     std::fwrite(table.data(), 1, table.size(), stdout);
     if (summary.Unreadable() > 0)
@@ -68,7 +76,7 @@ int log(const LogOptions &options, Messages &messages)
     try {
         logger.Start();
     } catch (const std::exception &e) {
-        messages.Say(QStringLiteral("cannot open the port: %1").arg(QString::fromUtf8(e.what())));
+        messages.Say(QString::fromUtf8(e.what()));
         return ExitStatus::PortNotOpened;
     }
     return QCoreApplication::exec();

@@ -1,5 +1,7 @@
 #include "meterlog/options.h"
 
+#include "core/exchange_timing.h"
+
 #include <QCommandLineParser>
 
 #include <algorithm>
@@ -13,8 +15,6 @@ namespace
 
 using namespace std::chrono_literals;
 
-constexpr auto SinglePeriod = 100ms; // unimeter's poll
-constexpr auto FourPeriod = 50ms;    // quadmeter's poll, per input
 // Below this the four-channel request's own 5 ms pause would fill the period.
 constexpr auto ShortestPeriod = 10ms;
 constexpr auto LongestPeriod = std::chrono::milliseconds(std::chrono::hours(1));
@@ -26,7 +26,7 @@ std::optional<std::vector<std::uint8_t>> parseInputs(const QString &text)
     for (const QString &item : text.split(QLatin1Char(','))) {
         bool ok = false;
         const int input = item.trimmed().toInt(&ok);
-        if (!ok || input < 0 || input > 3)
+        if (!ok || input < 0 || input >= core::InputCount)
             return std::nullopt;
         if (std::find(inputs.begin(), inputs.end(), input) != inputs.end())
             return std::nullopt;
@@ -53,10 +53,17 @@ struct CommandLine {
         QStringLiteral("LIST")};
     QCommandLineOption single{
         QStringLiteral("single"),
-        QStringLiteral("Poll as unimeter does: one reading per period, no input named.")};
+        QStringLiteral("Poll as unimeter does: one reading per period, no input named; the "
+                       "board answers for the input picked last (by quadmeter, or --input).")};
+    QCommandLineOption input{QStringLiteral("input"),
+                             QStringLiteral("With --single: pick input N (0 to 3) once at "
+                                            "connect, so that the record names it."),
+                             QStringLiteral("N")};
     QCommandLineOption period{
         QStringLiteral("period"),
-        QStringLiteral("Milliseconds per request (default 100 with --single, else 50)."),
+        QStringLiteral("Milliseconds per request (default %1 with --single, else %2).")
+            .arg(core::SingleChannelPollPeriod.count())
+            .arg(core::FourChannelPollPeriod.count()),
         QStringLiteral("MS")};
     QCommandLineOption count{QStringLiteral("count"), QStringLiteral("End after N readings."),
                              QStringLiteral("N")};
@@ -75,12 +82,13 @@ struct CommandLine {
                                QStringLiteral("FILE")};
     QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Show this text.")};
-    QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version.")};
+    QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Show the version.")};
 
     explicit CommandLine(QCommandLineParser &parser)
     {
-        parser.addOptions({ports, device, port, inputs, single, period, count, seconds, format,
-                           output, summary, help, version});
+        parser.addOptions({ports, device, port, inputs, single, input, period, count, seconds,
+                           format, output, summary, help, version});
     }
 };
 
@@ -95,7 +103,7 @@ std::chrono::milliseconds LogOptions::Period() const
 {
     if (period.count() > 0)
         return period;
-    return single ? SinglePeriod : FourPeriod;
+    return single ? core::SingleChannelPollPeriod : core::FourChannelPollPeriod;
 }
 
 ParsedOptions ParseLogOptions(const QStringList &arguments)
@@ -124,9 +132,9 @@ ParsedOptions ParseLogOptions(const QStringList &arguments)
         o.summaryFile = parser.value(cl.summary);
         return {o, {}};
     }
-    for (const auto &[a, b] :
-         {std::pair{&cl.ports, &cl.device}, std::pair{&cl.port, &cl.device},
-          std::pair{&cl.inputs, &cl.single}, std::pair{&cl.count, &cl.seconds}}) {
+    for (const auto &[a, b] : {std::pair{&cl.ports, &cl.device}, std::pair{&cl.port, &cl.device},
+                               std::pair{&cl.inputs, &cl.single}, std::pair{&cl.inputs, &cl.input},
+                               std::pair{&cl.count, &cl.seconds}}) {
         if (parser.isSet(*a) && parser.isSet(*b))
             return refuse(QStringLiteral("--%1 and --%2 exclude each other")
                               .arg(a->names().constLast(), b->names().constLast()));
@@ -147,6 +155,16 @@ ParsedOptions ParseLogOptions(const QStringList &arguments)
                 QStringLiteral("--port needs a number from 1: '%1'").arg(parser.value(cl.port)));
     }
     o.single = parser.isSet(cl.single);
+    if (parser.isSet(cl.input)) {
+        if (!o.single)
+            return refuse(QStringLiteral("--input goes with --single (the four-channel poll "
+                                         "takes --inputs)"));
+        const int input = parser.value(cl.input).toInt(&ok);
+        if (!ok || input < 0 || input > 3)
+            return refuse(
+                QStringLiteral("--input needs an input 0 to 3: '%1'").arg(parser.value(cl.input)));
+        o.input = static_cast<std::uint8_t>(input);
+    }
     if (parser.isSet(cl.inputs)) {
         const auto inputs = parseInputs(parser.value(cl.inputs));
         if (!inputs)
@@ -203,8 +221,8 @@ QString HelpText()
     const CommandLine cl(parser);
     const QString options = parser.helpText();
     return QStringLiteral(
-               "Usage: meterlog [--ports LIST | --device PATH] [--port N] [--inputs 0,1,2,3 | "
-               "--single]\n"
+               "Usage: meterlog [--ports LIST | --device PATH] [--port N]\n"
+               "                [--inputs 0,1,2,3 | --single [--input N]]\n"
                "                [--period MS] [--count N | --seconds S] [--format csv|jsonl] "
                "[--output FILE]\n"
                "       meterlog --summary FILE\n\n"
@@ -214,7 +232,8 @@ QString HelpText()
                "always after a whole line.\n\n") +
            options.mid(options.indexOf(QLatin1String("Options:"))) +
            QStringLiteral("\nExit status: 0 done, 2 wrong command line, 3 port not opened, "
-                          "4 device lost,\n5 record not written (or, with --summary, not read).\n");
+                          "4 device lost,\n5 record not written (or, with --summary, not read), "
+                          "6 no reading recorded\n(or, with --summary, none in the file).\n");
 }
 
 } // namespace meterlog

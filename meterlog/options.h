@@ -23,8 +23,9 @@ struct LogOptions {
     int port = 1;
 
     bool single = false;                          // unimeter's exchange instead of quadmeter's
+    std::optional<std::uint8_t> input;            // with single: picked once at connect
     std::vector<std::uint8_t> inputs{0, 1, 2, 3}; // polled in this order
-    std::chrono::milliseconds period{0};          // per request; 0: 100 ms single, 50 ms per input
+    std::chrono::milliseconds period{0};          // per request; 0: the meter's own poll period
 
     std::optional<long long> count;                    // readings, then end
     std::optional<std::chrono::milliseconds> duration; // then end

@@ -1,14 +1,14 @@
 #include "quadmeter/tform1.h"
 
 #include "core/reading.h"
-#include "core/record_line.h"
+
+#include "core/exchange_timing.h"
 #include "platform/window/fonts.h"
 #include "platform/window/pictures.h"
 #include "platform/window/publisher.h"
 
 #include <QCoreApplication>
 
-#include <chrono>
 #include <exception>
 
 namespace quadmeter
@@ -16,10 +16,6 @@ namespace quadmeter
 
 namespace
 {
-
-using namespace std::chrono_literals;
-
-constexpr auto PollInterval = 50ms;
 
 // The window's texts, in the language the program was started in.
 QString connectCaption()
@@ -42,17 +38,14 @@ platform::OpenFailureBox openFailure()
 } // namespace
 
 // The gauge's own defaults hold the rest (a 120 degree scale from 0 to 12 with 12 main and 60
-// sub ticks, red needle and hub, no range bands).
+// sub ticks, red needle and hub).
 display::GaugeSettings GaugeLook(int channel)
 {
-    // The scale arc is red on every gauge but A1's, which is blue.
-    const QColor circleColor = channel == 1 ? QColor(0, 0, 255) : QColor(255, 0, 0);
     const QString caption = QStringLiteral("A%1").arg(channel);
     display::GaugeSettings g;
     g.FaceColor = QPalette().color(QPalette::Button);
     g.MarginColor = QColor(0, 128, 128);
     g.CaptionColor = QColor(0, 0, 128);
-    g.CircleColor = circleColor;
     g.Caption = caption;
     g.Font = platform::DesignFont(QStringLiteral("MS Sans Serif"), 11, true);
     return g;
@@ -103,6 +96,11 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(openFailure(), parent)
         auto *g = new display::TA3nalogGauge(this);
         g->setGeometry(place);
         g->SetSettings(GaugeLook(channel));
+        // With four gauges the value is told with its input: "A2: 36.1 V".
+        display::GaugeReadout readout;
+        readout.label = g->Settings().Caption;
+        readout.decimalSeparator = QLatin1Char(core::DecimalSeparator());
+        g->SetReadout(readout);
         g->setFocusPolicy(Qt::NoFocus);
         return g;
     };
@@ -121,7 +119,7 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(openFailure(), parent)
     gauges_ = {instrumento1, instrumento2, instrumento3, instrumento4};
 
     // The component's defaults are this window's line: 9600 8N1, no flow control, port 0.
-    createPortAndTimer({}, PollInterval);
+    createPortAndTimer({}, core::FourChannelPollPeriod);
     exchange_ = std::make_unique<core::FourChannelExchange>(*PuertoCom);
 
     setTabOrder(Puerto, Boton1);
@@ -136,10 +134,9 @@ void TForm1::Timer1Timer()
 
 void TForm1::PuertoComRxChar(int)
 {
-    if (const auto reading = exchange_->Arrival()) {
-        Gauge(reading->channel)->SetPosition(reading->volts);
-        recording_.Record(reading->channel,
-                          core::ReadingOf(exchange_->HighByte, exchange_->LowByte), reading->volts);
+    if (const core::Taken taken = exchange_->Arrival(); taken.IsReading()) {
+        Gauge(taken.input)->SetPosition(taken.volts);
+        announceReading(taken);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "unimeter/tform1.h"
 
+#include "core/exchange_timing.h"
 #include "core/reading.h"
-#include "core/record_line.h"
 #include "platform/window/fonts.h"
 #include "platform/window/pictures.h"
 #include "platform/window/publisher.h"
@@ -9,17 +9,11 @@
 #include <QCoreApplication>
 #include <QFont>
 
-#include <chrono>
-
 namespace unimeter
 {
 
 namespace
 {
-
-using namespace std::chrono_literals;
-
-constexpr auto PollInterval = 100ms;
 
 // The window's texts, in the language the program was started in.
 QString connectCaption()
@@ -41,7 +35,7 @@ platform::OpenFailureBox openFailure()
 } // namespace
 
 // The gauge's own defaults hold the rest (scale 0 to 12 with 12 main and 60 sub ticks, red
-// needle and hub, black ticks and numbers, no range bands).
+// needle and hub, black ticks and numbers).
 display::GaugeSettings GaugeLook()
 {
     display::GaugeSettings g;
@@ -105,6 +99,9 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(openFailure(), parent)
     instrumento1 = new display::TA3nalogGauge(this);
     instrumento1->setGeometry(16, 16, 385, 297);
     instrumento1->SetSettings(GaugeLook());
+    display::GaugeReadout readout;
+    readout.decimalSeparator = QLatin1Char(core::DecimalSeparator());
+    instrumento1->SetReadout(readout);
 
     Boton1 = new QPushButton(connectCaption(), this);
     Boton1->setGeometry(48, 456, 321, 49);
@@ -118,7 +115,7 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(openFailure(), parent)
     lcd->SetSettings(IndicatorLook());
     lcd->SetIndicatorstring(QStringLiteral("0"));
 
-    createPortAndTimer(serialSettings(), PollInterval);
+    createPortAndTimer(serialSettings(), core::SingleChannelPollPeriod);
     exchange_ = std::make_unique<core::SingleChannelExchange>(*PuertoCom);
 
     // Only the list and the button take the keyboard, in that order.
@@ -136,11 +133,10 @@ void TForm1::Timer1Timer()
 
 void TForm1::PuertoComRxChar(int)
 {
-    if (const auto volts = exchange_->Arrival()) {
-        instrumento1->SetPosition(*volts);
-        lcd->SetIndicatorstring(QString::fromStdString(core::VoltsToText(*volts)));
-        recording_.Record(core::NoInput, core::ReadingOf(exchange_->HighByte, exchange_->LowByte),
-                          *volts);
+    if (const core::Taken taken = exchange_->Arrival(); taken.IsReading()) {
+        instrumento1->SetPosition(taken.volts);
+        lcd->SetIndicatorstring(QString::fromStdString(core::VoltsToText(taken.volts)));
+        announceReading(taken);
     }
 }
 
@@ -151,7 +147,7 @@ void TForm1::showConnected()
     Timer1->start();
     Puerto->setEnabled(false);
     // Each connection starts afresh: whatever the last one left half done is dropped.
-    exchange_->Reset();
+    exchange_->ConnectionChanged();
 }
 
 void TForm1::disconnectFromBoard()
@@ -162,7 +158,7 @@ void TForm1::disconnectFromBoard()
     Puerto->setEnabled(true);
     PuertoCom->Close();
     Timer1->stop();
-    exchange_->Reset(); // and the next connection starts afresh
+    exchange_->ConnectionChanged(); // and the next connection starts afresh
     lcd->SetIndicatorstring(QStringLiteral("0"));
 }
 

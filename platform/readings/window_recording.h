@@ -1,18 +1,19 @@
 #pragma once
 
+#include "core/record_line.h"
 #include "platform/readings/reading_recorder.h"
 
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 
 namespace platform
 {
 
-// Recording from a window: every completed reading goes to a CSV file. A file that cannot be
-// opened or written is said once through the application's error display, with the system's
-// reason; the window goes on measuring without recording.
+// Recording from a window: every reading the window takes (its ReadingTaken) goes to a CSV file.
+// A file that cannot be opened or written is said once through the application's error display
+// and on standard error, with the system's reason; the window goes on measuring without
+// recording.
 class WindowRecording
 {
   public:
@@ -20,7 +21,7 @@ class WindowRecording
     // Closes the file; no more lines go to it.
     void Stop();
     // Nothing when not recording.
-    void Record(int input, std::uint16_t reading, float volts);
+    void Record(const core::RecordEntry &reading);
 
     bool Active() const { return recorder_.IsOpen(); }
     // The record's path while recording, else empty.

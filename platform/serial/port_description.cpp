@@ -2,6 +2,7 @@
 
 #include "platform/serial/port_names.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -24,10 +25,10 @@ namespace platform
 QString DescribePort(const PortFacts &f)
 {
     if (f.path.isEmpty())
-        return QStringLiteral("Ningún dispositivo");
+        return QCoreApplication::translate("platform::PortDescription", "Ningún dispositivo");
     QStringList lines{f.path};
     if (!f.exists) {
-        lines.append(QStringLiteral("No existe"));
+        lines.append(QCoreApplication::translate("platform::PortDescription", "No existe"));
         return lines.join(QLatin1Char('\n'));
     }
     QStringList what;
@@ -42,23 +43,51 @@ QString DescribePort(const PortFacts &f)
                        .arg(*f.vendorId, 4, 16, QLatin1Char('0'))
                        .arg(*f.productId, 4, 16, QLatin1Char('0')));
     if (!f.serialNumber.trimmed().isEmpty())
-        ids.append(QStringLiteral("n.º de serie %1").arg(f.serialNumber.trimmed()));
+        ids.append(QCoreApplication::translate("platform::PortDescription", "n.º de serie %1")
+                       .arg(f.serialNumber.trimmed()));
     if (!ids.isEmpty())
         lines.append(ids.join(QStringLiteral(", ")));
     if (!f.accessible) {
-        lines.append(QStringLiteral("No se puede abrir: %1").arg(f.refusal));
-        if (f.permissionDenied && !f.group.isEmpty()) {
-            if (f.userInGroup && !f.sessionInGroup)
-                lines.append(QStringLiteral("Su usuario ya es del grupo %1: cierre la sesión y "
-                                            "vuelva a entrar.")
-                                 .arg(f.group));
-            else if (!f.userInGroup)
-                lines.append(QStringLiteral("Añada su usuario al grupo %1 (sudo usermod -aG %1 "
-                                            "$USER) y vuelva a iniciar la sesión.")
-                                 .arg(f.group));
-        }
+        lines.append(
+            QCoreApplication::translate("platform::PortDescription", "No se puede abrir: %1")
+                .arg(f.refusal));
+        const QString remedy = PermissionRemedy(f);
+        if (!remedy.isEmpty())
+            lines.append(remedy);
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString PermissionRemedy(const PortFacts &f)
+{
+    if (!f.permissionDenied || f.group.isEmpty())
+        return {};
+    if (f.userInGroup && !f.sessionInGroup)
+        return QCoreApplication::translate("platform::PortDescription",
+                                           "Su usuario ya es del grupo %1: "
+                                           "cierre la sesión y vuelva a entrar.")
+            .arg(f.group);
+    if (!f.userInGroup)
+        return QCoreApplication::translate("platform::PortDescription",
+                                           "Añada su usuario al grupo %1 (sudo usermod -aG %1 "
+                                           "$USER) y vuelva a iniciar la sesión.")
+            .arg(f.group);
+    return {};
+}
+
+QString PermissionRemedyInEnglish(const PortFacts &f)
+{
+    if (!f.permissionDenied || f.group.isEmpty())
+        return {};
+    if (f.userInGroup && !f.sessionInGroup)
+        return QStringLiteral("you are in group %1 already, but this login session is not: log "
+                              "out and in again")
+            .arg(f.group);
+    if (!f.userInGroup)
+        return QStringLiteral("the device belongs to group %1: join it with 'sudo usermod -aG %1 "
+                              "$USER', then log out and in again")
+            .arg(f.group);
+    return {};
 }
 
 namespace

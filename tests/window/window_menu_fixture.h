@@ -24,7 +24,7 @@ template <class Form> class WindowMenuFixture : public MeterFormFixture<Form>
     // COM1 picked and the button pressed, as with the mouse.
     void connectBoard()
     {
-        this->pickCom1();
+        PickCom1(*this->form);
         this->click();
         ASSERT_EQ(this->form->Connected, 1);
     }
