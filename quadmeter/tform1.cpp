@@ -89,8 +89,7 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(openFailure(), parent)
     Bevel3->SetShape(platform::TBevel::Shape::Frame);
     Bevel3->SetStyle(platform::TBevel::Style::Raised);
 
-    VrLabel7 =
-        styledLabel(tr("Curso de Arduino"), {232, 8, 177, 25}, 19, LabelStyle::Raised);
+    VrLabel7 = styledLabel(tr("Curso de Arduino"), {232, 8, 177, 25}, 19, LabelStyle::Raised);
 
     const auto gauge = [this](int channel, QRect place) {
         auto *g = new display::TA3nalogGauge(this);

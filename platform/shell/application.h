@@ -81,9 +81,10 @@ class Application
 
     // Runs a window program with its command line (--help, --version, --ports, --connect,
     // --record, --trend, --lang; see ParseCommandLine). The windows speak the language asked for,
-    // or the user's when it is English, else their own Spanish. Help and version are answered before the window system
-    // starts; a mistake on the command line is reported on standard error and ends the program
-    // with status 2 before any window is made. Otherwise as Run above, given the options.
+    // or the user's when it is English, else their own Spanish. Help and version are answered
+    // before the window system starts; a mistake on the command line is reported on standard error
+    // and ends the program with status 2 before any window is made. Otherwise as Run above, given
+    // the options.
     using MainWindowFactory = std::function<MainWindow(const CommandLine &options)>;
     static int Run(int &argc, char **argv, const ProgramInfo &program, const QString &title,
                    const MainWindowFactory &createWindow);

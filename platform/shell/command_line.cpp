@@ -123,8 +123,8 @@ CommandLineOutcome ParseCommandLine(const QStringList &arguments, const ProgramI
     if (p.parser.isSet(p.lang)) {
         outcome.options.language = LanguageNamed(p.parser.value(p.lang));
         if (!outcome.options.language)
-            return mistake(QStringLiteral("--lang takes es or en, not '%1'")
-                               .arg(p.parser.value(p.lang)));
+            return mistake(
+                QStringLiteral("--lang takes es or en, not '%1'").arg(p.parser.value(p.lang)));
     }
     return outcome;
 }

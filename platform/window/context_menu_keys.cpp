@@ -13,7 +13,8 @@ namespace platform
 ContextMenuKeys::ContextMenuKeys(QWidget *window, QMenu *menu)
     : QObject(window), window_(window), menu_(menu)
 {
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto *shortcut = new QShortcut(keys, window);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, &ContextMenuKeys::OpenAtFocus);

@@ -30,9 +30,7 @@ void WindowReadings::Take(const core::RecordEntry &reading)
     last_ = reading;
 }
 
-void WindowReadings::ShowTrend()
-{
-}
+void WindowReadings::ShowTrend() {}
 
 void WindowReadings::RecordFromDialog()
 {

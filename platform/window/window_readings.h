@@ -4,8 +4,8 @@
 #include "platform/readings/record_file_choice.h"
 #include "platform/readings/window_recording.h"
 #include "platform/window/context_menu_keys.h"
-#include "platform/window/record_dialog.h"
 #include "platform/window/readings_menu.h"
+#include "platform/window/record_dialog.h"
 
 #include <QObject>
 

@@ -41,13 +41,13 @@ TEST_P(ReadingSummaryText, ReadsAsAPersonWritesIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Clipboard, ReadingSummaryText,
-    testing::Values(SummaryCase{"A2WithComma", 60, 2, 673, ',', "2026-03-02 01:05:09  A2  36,15 V"},
-                    SummaryCase{"A0ZeroWithPoint", 0, 0, 0, '.', "2026-03-02 00:05:09  A0  0.00 V"},
-                    SummaryCase{"OneCountRoundsUp", 0, 3, 1, ',', "2026-03-02 00:05:09  A3  0,05 V"},
-                    SummaryCase{"FullScaleDayBefore", -180, 1, 1023, ',',
-                                "2026-03-01 21:05:09  A1  54,95 V"},
-                    SummaryCase{"UnimeterHasNoInput", 0, core::NoInput, 512, ',',
-                                "2026-03-02 00:05:09  27,50 V"}),
+    testing::Values(
+        SummaryCase{"A2WithComma", 60, 2, 673, ',', "2026-03-02 01:05:09  A2  36,15 V"},
+        SummaryCase{"A0ZeroWithPoint", 0, 0, 0, '.', "2026-03-02 00:05:09  A0  0.00 V"},
+        SummaryCase{"OneCountRoundsUp", 0, 3, 1, ',', "2026-03-02 00:05:09  A3  0,05 V"},
+        SummaryCase{"FullScaleDayBefore", -180, 1, 1023, ',', "2026-03-01 21:05:09  A1  54,95 V"},
+        SummaryCase{"UnimeterHasNoInput", 0, core::NoInput, 512, ',',
+                    "2026-03-02 00:05:09  27,50 V"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The separator is the caller's alone: a regional comma in the C library changes nothing.

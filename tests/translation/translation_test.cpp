@@ -58,7 +58,8 @@ TEST(EnglishTranslation, EveryTextIsTranslated)
         const std::string where = (m.context + QStringLiteral(": ") + m.source).toStdString();
         EXPECT_TRUE(m.type.isEmpty()) << where << " is " << m.type.toStdString();
         EXPECT_FALSE(m.translation.isEmpty()) << where;
-        EXPECT_NE(m.translation, m.source) << where << ": a text that reads the same in both "
+        EXPECT_NE(m.translation, m.source) << where
+                                           << ": a text that reads the same in both "
                                               "languages needs no translation";
         EXPECT_EQ(placeholders(m.translation), placeholders(m.source)) << where;
         EXPECT_EQ(blanksAround(m.translation), blanksAround(m.source)) << where;
@@ -137,6 +138,9 @@ class WindowLanguage : public ::testing::Test
         BoxRecorder boxes;
 
         const auto walk = [&](platform::TMeterForm &form) {
+            // The port list tells each item's device when it opens.
+            form.Puerto->showPopup();
+            form.Puerto->hidePopup();
             texts << WindowTexts(form) << MenuTexts(*form.Readings->Menu());
             form.RecordTo(dir.filePath(QStringLiteral("r.csv")));
             texts << MenuTexts(*form.Readings->Menu());
@@ -150,12 +154,18 @@ class WindowLanguage : public ::testing::Test
         walk(quad);
         platform::Application::ShowUnknownException();
         for (const BoxRecorder::Box &box : boxes.boxes)
-            texts << box.text << box.caption;
+            texts << box.text << box.caption << box.details;
 
         const auto dialog = platform::RecordFileDialog(nullptr, dir.filePath("x.csv"));
         texts << dialog->windowTitle() << dialog->nameFilters();
-        texts.removeIf([](const QString &t) { return t.isEmpty(); });
-        return texts;
+        // One sentence a line; a line that is a device's path reads the same in any language.
+        QStringList lines;
+        for (const QString &text : texts)
+            lines << text.split(QLatin1Char('\n'));
+        lines.removeIf([](const QString &line) {
+            return line.isEmpty() || line.startsWith(QLatin1Char('/'));
+        });
+        return lines;
     }
 };
 
@@ -230,17 +240,40 @@ TEST_F(WindowLanguage, SpanishIsTheWindowsOwnText)
                  << QStringLiteral("Ver tendencia") << QStringLiteral("Grabar lecturas...")
                  << QStringLiteral("Dejar de grabar (r.csv)") << QStringLiteral("Copiar lectura");
     }
-    // Each window's failed recording box names the file and the system's reason.
+    // Which serial ports this machine has now.
+    const QRegularExpression present(
+        QStringLiteral("^(Ahora no hay ningún puerto serie "
+                       "presente\\.|Puertos serie presentes ahora: .*)$"));
     for (QString &text : texts)
-        if (text.startsWith(QLatin1String("No se pueden grabar las lecturas en ")))
-            text = QStringLiteral("No se pueden grabar las lecturas en ...");
-    expected << QStringLiteral("No se pueden grabar las lecturas en ...")
-             << QStringLiteral("No se pueden grabar las lecturas en ...");
+        if (present.match(text).hasMatch())
+            text = QStringLiteral("(the ports present)");
+    expected << QStringLiteral("(the ports present)") << QStringLiteral("(the ports present)");
+    // The boxes' texts that name a file, a port or the system's reason are the windows' own
+    // sentences with those filled in.
+    QStringList spanish;
+    for (const TsMessage &m : ReadTsFile(TsPath))
+        spanish << m.source;
+    for (QString &text : texts)
+        if (text != QLatin1String("COM1") &&
+            (text.contains(QLatin1Char('/')) || text.contains(QLatin1String("COM1")))) {
+            EXPECT_TRUE(madeFromAny(text, spanish)) << show(text);
+            text = QStringLiteral("(made from a sentence of the window)");
+        }
+    // Each window: the box for the failed recording, the missing port's box (its device does not
+    // exist, is the board plugged in, which ports there are).
+    for (int window = 0; window < 2; ++window) {
+        expected << QStringLiteral("(made from a sentence of the window)")
+                 << QStringLiteral("(made from a sentence of the window)")
+                 << QStringLiteral("¿Está conectada la placa? Conéctela y vuelva a intentarlo.");
+        // The port list's tooltips: COM1's device does not exist, no device for the others.
+        expected << QStringLiteral("No existe");
+        for (int n = 2; n <= 9; ++n)
+            expected << QStringLiteral("Ningún dispositivo");
+    }
     texts.sort();
     expected.sort();
-    EXPECT_EQ(texts, expected) << "shown:\n" << texts.join(QLatin1Char('|')).toStdString()
-                               << "\nexpected:\n"
-                               << expected.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(),
+              expected.join(QLatin1Char('|')).toStdString());
 }
 
 } // namespace

@@ -41,8 +41,7 @@ TYPED_TEST(ContextMenu, OpensFromTheMouseAndTheKeyboard)
     const Way ways[] = {
         {"right click on the gauge",
          [&] {
-             QTest::mouseClick(this->window(), Qt::RightButton, {},
-                               this->centreOf(f.instrumento1));
+             QTest::mouseClick(this->window(), Qt::RightButton, {}, this->centreOf(f.instrumento1));
          }},
         {"right click on the button",
          [&] { QTest::mouseClick(this->window(), Qt::RightButton, {}, this->centreOf(f.Boton1)); }},

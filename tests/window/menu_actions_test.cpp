@@ -129,13 +129,12 @@ TYPED_TEST(MenuActions, CopiesTheLastReading)
     this->menu().CopyReading->trigger();
     const QString text = QGuiApplication::clipboard()->text();
     const bool unimeter = std::is_same_v<TypeParam, unimeter::TForm1>;
-    const QString pattern = unimeter
-                                ? QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  36,15 V$")
-                                : QStringLiteral(
-                                      "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  A[0-3]  36,15 V$");
+    const QString pattern =
+        unimeter ? QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  36,15 V$")
+                 : QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  A[0-3]  36,15 V$");
     EXPECT_TRUE(QRegularExpression(pattern).match(text).hasMatch()) << text.toStdString();
-    EXPECT_EQ(text, QString::fromStdString(
-                        core::ReadingSummary(*this->readings().LastReading(), ',')));
+    EXPECT_EQ(text,
+              QString::fromStdString(core::ReadingSummary(*this->readings().LastReading(), ',')));
 }
 
 } // namespace
