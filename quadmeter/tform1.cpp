@@ -1,5 +1,7 @@
 #include "quadmeter/tform1.h"
 
+#include "core/reading.h"
+
 #include "core/exchange_timing.h"
 #include "platform/window/fonts.h"
 #include "platform/window/pictures.h"
