@@ -18,6 +18,11 @@ struct AcceptedCase {
     const char *prefix;
 };
 
+void PrintTo(const AcceptedCase &c, std::ostream *out)
+{
+    *out << c.url;
+}
+
 class AcceptedUrl : public testing::TestWithParam<AcceptedCase>
 {
 };
@@ -61,6 +66,11 @@ struct RefusedCase {
     const char *url;
     const char *reasonPart;
 };
+
+void PrintTo(const RefusedCase &c, std::ostream *out)
+{
+    *out << c.url;
+}
 
 class RefusedUrl : public testing::TestWithParam<RefusedCase>
 {

@@ -133,7 +133,11 @@ bool startDurable(MosquittoBroker &broker, std::unique_ptr<DurableWatch> &watch,
         return false;
     const qsizetype mark = broker.LogMark();
     watch = std::make_unique<DurableWatch>(broker, filter);
-    return watch->watcher.WaitSubscribed() && broker.WaitForLog("Saving in-memory database", mark);
+    if (!watch->watcher.WaitSubscribed())
+        return false;
+    // On disk once a save follows the subscription.
+    const qsizetype subscribed = broker.WaitForLog(" " + filter, mark);
+    return subscribed >= 0 && broker.WaitForLog("Saving in-memory database", subscribed) >= 0;
 }
 
 // Nobody at the broker's address when the program starts: one line, retries with backoff, and
@@ -215,7 +219,10 @@ TEST_F(Trouble, QueueBoundDropsTheOldestAndSaysSoOnce)
 
     for (int n = 1; n <= 25; ++n)
         publisher.Publish(NumberedReading(1, n));
-    ASSERT_TRUE(WaitUntil([&] { return publisher.Dropped() == 15; }));
+    // The count is kept at once, the line comes through the program's event loop.
+    ASSERT_TRUE(WaitUntil([&] {
+        return publisher.Dropped() == 15 && !LinesWith(QStringLiteral("dropped")).isEmpty();
+    }));
     EXPECT_EQ(publisher.Waiting(), 10u);
     EXPECT_EQ(LinesWith(QStringLiteral("dropped")).size(), 1) << lines_.join('\n').toStdString();
     EXPECT_TRUE(lines_.last().contains(QStringLiteral("10 readings wait for the broker; the "

@@ -39,6 +39,11 @@ struct UntrustedCase {
     const char *reasonPart;
 };
 
+void PrintTo(const UntrustedCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class TlsRefusal : public PublisherFixture, public testing::WithParamInterface<UntrustedCase>
 {
 };
@@ -56,8 +61,8 @@ TEST_P(TlsRefusal, NothingIsSentAndTheLineSaysWhy)
     MqttPublisher &publisher =
         MakePublisher(OptionsFor(broker.TlsUrl(QString::fromUtf8(c.host), QStringLiteral("lab/x")),
                                  1, c.giveCa ? broker.CaFile() : QString()));
-    publisher.Start();
     publisher.Publish(NumberedReading(0, 1));
+    publisher.Start();
     ASSERT_TRUE(WaitUntil([&] { return FailedAttempts() >= 1; }));
     ASSERT_EQ(lines_.size(), 1);
     EXPECT_TRUE(lines_[0].contains(QStringLiteral("cannot connect (TLS: ")))

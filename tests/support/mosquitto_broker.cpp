@@ -88,12 +88,13 @@ qsizetype MosquittoBroker::LogMark()
     return log_.size();
 }
 
-bool MosquittoBroker::WaitForLog(const QByteArray &text, qsizetype from)
+qsizetype MosquittoBroker::WaitForLog(const QByteArray &text, qsizetype from)
 {
-    return WaitUntil([&] {
+    WaitUntil([&] {
         log_ += process_.readAll();
         return log_.indexOf(text, from) >= 0;
     });
+    return log_.indexOf(text, from);
 }
 
 bool MosquittoBroker::Start()
@@ -147,6 +148,7 @@ bool MosquittoBroker::writeConfiguration()
 {
     QByteArray config = "log_dest stderr\n"
                         "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
+                        "log_type subscribe\n"
                         "per_listener_settings false\n"
                         // Every QoS 1 message goes to a subscriber as soon as it comes, and a
                         // subscriber that is away gets all of them later.

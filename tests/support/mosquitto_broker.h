@@ -72,7 +72,8 @@ class MosquittoBroker
     // Where the log ends now, and waiting for a text in it after such a mark (e.g. "Saving
     // in-memory database": a durable session is on disk).
     qsizetype LogMark();
-    bool WaitForLog(const QByteArray &text, qsizetype from);
+    // Returns where the text starts, -1 when it did not come.
+    qsizetype WaitForLog(const QByteArray &text, qsizetype from);
 
   private:
     bool writeConfiguration();

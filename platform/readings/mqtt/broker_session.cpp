@@ -292,8 +292,12 @@ void BrokerSession::settle(int result, int systemError)
         ended(reason);
         return;
     }
-    if (online_)
+    if (online_) {
         sendWaiting(stopping_);
+        // Caught up: a later overflow is news again.
+        if (queue_.Size() == 0)
+            droppingSaid_ = false;
+    }
     updateWriteInterest();
     updateCounters();
 }
@@ -328,8 +332,9 @@ void BrokerSession::refused(int code)
     say(QStringLiteral("login refused (%1); not publishing").arg(reason));
     queue_ = OutgoingQueue(queue_.Capacity());
     updateCounters();
-    setState(State::Refused);
+    // Said before the state changes, so whoever sees the state has the reason already.
     emit LoginRefused(reason);
+    setState(State::Refused);
     if (stopping_)
         finishStop();
 }
@@ -397,6 +402,8 @@ void BrokerSession::sendWaiting(bool all)
         for (int confirmed : std::exchange(events_.published, {}))
             queue_.Confirm(confirmed);
     }
+    // What the socket did not take at once goes when it can.
+    updateWriteInterest();
 }
 
 void BrokerSession::updateWriteInterest()
