@@ -27,9 +27,10 @@ constexpr int KeepAliveSeconds = 10;
 constexpr auto ConnectTimeout = 10s;
 // libmosquitto's own checks (keep-alive, resending) want a call about once a second.
 constexpr auto HousekeepingPeriod = 1s;
-// Readings handed to the connection and not yet confirmed: enough to fill a busy line, few
-// enough that the rest waits in our queue, where the bound applies.
-constexpr std::size_t InFlightWindow = 20;
+// Readings handed to the connection and not yet confirmed: enough to catch up after an outage
+// at a hundred round trips a second, few enough that the rest waits in our queue, where the
+// bound applies (libmosquitto walks its own list at every confirmation).
+constexpr std::size_t InFlightWindow = 100;
 constexpr int StatusQos = 1;
 
 // MQTT 3.1.1 CONNACK codes after which trying again is pointless: the broker turns this client
@@ -102,7 +103,7 @@ void BrokerSession::Enqueue(const core::RecordEntry &reading)
                 .arg(readingsText(queue_.Capacity())));
     }
     if (online_ && !stopping_)
-        sendWaiting(false);
+        sendWaiting();
     updateCounters();
 }
 
@@ -116,21 +117,26 @@ void BrokerSession::Stop(std::chrono::milliseconds bound)
         finishStop();
         return;
     }
-    sendWaiting(true);
-    if (client_ != nullptr) {
-        int id = 0;
-        const int result =
-            mosquitto_publish(client_, &id, StatusTopic(prefix_).constData(),
-                              int(std::strlen(OfflineStatus)), OfflineStatus, StatusQos, true);
-        if (result == MOSQ_ERR_SUCCESS)
-            offlineId_ = id;
-        settle(result, errno);
-    }
-    if (!online_ || !offlineId_) {
+    stopTimer_.start(bound);
+    sendWaiting();
+    publishOfflineWhenDone();
+}
+
+void BrokerSession::publishOfflineWhenDone()
+{
+    // "offline" goes last, once the broker has confirmed every reading before it.
+    if (!stopping_ || !online_ || offlineId_ || queue_.Size() > 0 || finished_)
+        return;
+    int id = 0;
+    const int result =
+        mosquitto_publish(client_, &id, StatusTopic(prefix_).constData(),
+                          int(std::strlen(OfflineStatus)), OfflineStatus, StatusQos, true);
+    if (result != MOSQ_ERR_SUCCESS) {
         finishStop();
         return;
     }
-    stopTimer_.start(bound);
+    offlineId_ = id;
+    updateWriteInterest();
 }
 
 void BrokerSession::finishStop()
@@ -265,7 +271,6 @@ void BrokerSession::settle(int result, int systemError)
     for (int id : events.published) {
         if (offlineId_ && id == *offlineId_) {
             offlineId_.reset();
-            queue_.Confirm(id);
             finishStop();
             return;
         }
@@ -293,7 +298,8 @@ void BrokerSession::settle(int result, int systemError)
         return;
     }
     if (online_) {
-        sendWaiting(stopping_);
+        sendWaiting();
+        publishOfflineWhenDone();
         // Caught up: a later overflow is news again.
         if (queue_.Size() == 0)
             droppingSaid_ = false;
@@ -385,9 +391,9 @@ void BrokerSession::teardown(bool sayGoodbye)
     queue_.ConnectionLost();
 }
 
-void BrokerSession::sendWaiting(bool all)
+void BrokerSession::sendWaiting()
 {
-    while (client_ != nullptr && (all || queue_.InFlight() < InFlightWindow)) {
+    while (client_ != nullptr && queue_.InFlight() < InFlightWindow) {
         const OutgoingMessage *message = queue_.NextUnsent();
         if (message == nullptr)
             break;

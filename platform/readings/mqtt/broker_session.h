@@ -48,8 +48,8 @@ class BrokerSession : public QObject
     // All three on the session's thread.
     void Start();
     void Enqueue(const core::RecordEntry &reading);
-    // Hands over what waits, publishes "offline", allows bound for it to be confirmed,
-    // disconnects, then emits Finished.
+    // Lets what waits go out, then publishes "offline"; allows bound for all of it to be
+    // confirmed, disconnects, then emits Finished.
     void Stop(std::chrono::milliseconds bound);
 
   signals:
@@ -80,7 +80,8 @@ class BrokerSession : public QObject
     void refused(int code);
     void ended(const QString &reason);
     void teardown(bool sayGoodbye);
-    void sendWaiting(bool all);
+    void sendWaiting();
+    void publishOfflineWhenDone();
     void updateWriteInterest();
     void setState(State state);
     void say(const QString &text);

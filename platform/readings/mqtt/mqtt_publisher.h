@@ -51,9 +51,9 @@ class MqttPublisher : public QObject
     // Where the publisher's messages go: one English line each, without a line break.
     void SetMessageSink(MessageSink sink);
     void Start();
-    // Hands over what still waits, publishes "offline", waits at most bound for the broker to
-    // confirm it, and disconnects. Blocks for that bound at most; says how many readings could
-    // not be published, if any.
+    // Lets the readings still waiting go out, then publishes "offline", and disconnects once
+    // the broker has confirmed it or after bound, whichever comes first. Blocks for about that
+    // bound at most; says how many readings could not be published, if any.
     void Stop(std::chrono::milliseconds bound = DefaultStopBound);
 
     State CurrentState() const { return state_; }
