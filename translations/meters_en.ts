@@ -2,21 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="es">
 <context>
-    <name>platform::Application</name>
-    <message>
-        <source>Error desconocido.</source>
-        <translation>Unknown error.</translation>
-    </message>
-</context>
-<context>
-    <name>platform::DeviceCheck</name>
-    <message>
-        <source>EL PUERTO %1 DE LA PLACA (%2) HA DESAPARECIDO</source>
-        <translation>THE BOARD&apos;S PORT %1 (%2) HAS GONE</translation>
-    </message>
-</context>
-<context>
-    <name>platform::OpenFailure</name>
+    <name>OpenFailure</name>
     <message>
         <source>Ahora no hay ningún puerto serie presente.</source>
         <translation>No serial port is present now.</translation>
@@ -88,6 +74,20 @@
     <message>
         <source>Compruebe la placa y su cable, y vuelva a intentarlo.</source>
         <translation>Check the board and its cable, and try again.</translation>
+    </message>
+</context>
+<context>
+    <name>platform::Application</name>
+    <message>
+        <source>Error desconocido.</source>
+        <translation>Unknown error.</translation>
+    </message>
+</context>
+<context>
+    <name>platform::DeviceCheck</name>
+    <message>
+        <source>EL PUERTO %1 DE LA PLACA (%2) HA DESAPARECIDO</source>
+        <translation>THE BOARD&apos;S PORT %1 (%2) HAS GONE</translation>
     </message>
 </context>
 <context>

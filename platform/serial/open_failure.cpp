@@ -11,6 +11,11 @@ namespace platform
 namespace
 {
 
+// The window's texts, in the translation context "OpenFailure".
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(OpenFailure)
+};
+
 // The system's words end without a full stop, so that a sentence can go on after them.
 QString withoutFullStop(QString text)
 {
@@ -43,11 +48,8 @@ QString presentText(const QStringList &ports)
 QString presentLine(const OpenFailureFacts &f)
 {
     if (f.presentPorts.isEmpty())
-        return QCoreApplication::translate("platform::OpenFailure",
-                                           "Ahora no hay ningún puerto serie presente.");
-    return QCoreApplication::translate("platform::OpenFailure",
-                                       "Puertos serie presentes ahora: %1.")
-        .arg(presentText(f.presentPorts));
+        return Texts::tr("Ahora no hay ningún puerto serie presente.");
+    return Texts::tr("Puertos serie presentes ahora: %1.").arg(presentText(f.presentPorts));
 }
 
 QString presentInEnglish(const OpenFailureFacts &f)
@@ -100,75 +102,49 @@ QString OpenFailureAdvice(const OpenFailureFacts &f)
     switch (ClassifyOpenFailure(f)) {
     case OpenFailureReason::NoDevice:
         if (f.portNumber < 1) {
-            lines << QCoreApplication::translate("platform::OpenFailure",
-                                                 "No se ha elegido ningún puerto.")
-                  << QCoreApplication::translate("platform::OpenFailure",
-                                                 "Elija en la lista el puerto de la placa.");
+            lines << Texts::tr("No se ha elegido ningún puerto.")
+                  << Texts::tr("Elija en la lista el puerto de la placa.");
         } else if (f.portsListed) {
-            lines << QCoreApplication::translate(
-                         "platform::OpenFailure",
-                         "La lista de puertos no tiene ningún dispositivo para %1.")
+            lines << Texts::tr("La lista de puertos no tiene ningún dispositivo para %1.")
                          .arg(f.portName)
-                  << QCoreApplication::translate(
-                         "platform::OpenFailure",
-                         "Elija un puerto de la lista, o añada a la lista el de la placa.");
+                  << Texts::tr("Elija un puerto de la lista, o añada a la lista el de la placa.");
         } else {
-            lines << QCoreApplication::translate(
-                         "platform::OpenFailure",
-                         "%1 no corresponde a ningún dispositivo (puertos serie encontrados: "
-                         "%2).")
+            lines << Texts::tr("%1 no corresponde a ningún dispositivo (puertos serie encontrados: "
+                               "%2).")
                          .arg(f.portName)
                          .arg(f.detectedPorts)
-                  << QCoreApplication::translate(
-                         "platform::OpenFailure",
-                         "¿Está conectada la placa? Conéctela y vuelva a intentarlo.")
+                  << Texts::tr("¿Está conectada la placa? Conéctela y vuelva a intentarlo.")
                   << presentLine(f);
         }
         break;
     case OpenFailureReason::Missing:
-        lines << QCoreApplication::translate("platform::OpenFailure", "%1 no existe.").arg(place(f))
-              << QCoreApplication::translate(
-                     "platform::OpenFailure",
-                     "¿Está conectada la placa? Conéctela y vuelva a intentarlo.")
+        lines << Texts::tr("%1 no existe.").arg(place(f))
+              << Texts::tr("¿Está conectada la placa? Conéctela y vuelva a intentarlo.")
               << presentLine(f);
         break;
     case OpenFailureReason::PermissionDenied: {
-        lines << QCoreApplication::translate("platform::OpenFailure",
-                                             "Su usuario no tiene permiso para abrir %1.")
-                     .arg(place(f));
+        lines << Texts::tr("Su usuario no tiene permiso para abrir %1.").arg(place(f));
         const QString remedy = PermissionRemedy(f.access);
-        lines << (remedy.isEmpty() ? QCoreApplication::translate(
-                                         "platform::OpenFailure",
-                                         "Pida acceso al dispositivo a quien administra este "
-                                         "equipo.")
+        lines << (remedy.isEmpty() ? Texts::tr("Pida acceso al dispositivo a quien administra este "
+                                               "equipo.")
                                    : remedy);
         break;
     }
     case OpenFailureReason::InUse:
-        lines << (f.holders.empty()
-                      ? QCoreApplication::translate("platform::OpenFailure",
-                                                    "%1 está en uso por otro programa.")
-                            .arg(place(f))
-                      : QCoreApplication::translate("platform::OpenFailure",
-                                                    "%1 está en uso por otro programa: %2.")
-                            .arg(place(f), holdersText(f.holders)))
-              << QCoreApplication::translate(
-                     "platform::OpenFailure",
+        lines << (f.holders.empty() ? Texts::tr("%1 está en uso por otro programa.").arg(place(f))
+                                    : Texts::tr("%1 está en uso por otro programa: %2.")
+                                          .arg(place(f), holdersText(f.holders)))
+              << Texts::tr(
                      "Cierre ese programa, o desconéctelo de la placa, y vuelva a intentarlo.");
         break;
     case OpenFailureReason::NotSerial:
-        lines << QCoreApplication::translate("platform::OpenFailure", "%1 no es un puerto serie.")
-                     .arg(place(f))
-              << QCoreApplication::translate("platform::OpenFailure",
-                                             "Elija el puerto de la placa.")
-              << presentLine(f);
+        lines << Texts::tr("%1 no es un puerto serie.").arg(place(f))
+              << Texts::tr("Elija el puerto de la placa.") << presentLine(f);
         break;
     case OpenFailureReason::Other:
-        lines << QCoreApplication::translate("platform::OpenFailure", "No se puede abrir %1: %2.")
-                     .arg(place(f), withoutFullStop(f.systemReason))
-              << QCoreApplication::translate(
-                     "platform::OpenFailure",
-                     "Compruebe la placa y su cable, y vuelva a intentarlo.");
+        lines
+            << Texts::tr("No se puede abrir %1: %2.").arg(place(f), withoutFullStop(f.systemReason))
+            << Texts::tr("Compruebe la placa y su cable, y vuelva a intentarlo.");
         break;
     }
     return lines.join(QLatin1Char('\n'));
