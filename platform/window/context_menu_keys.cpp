@@ -2,7 +2,6 @@
 
 #include <QContextMenuEvent>
 #include <QKeySequence>
-#include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
 #include <QWidget>
@@ -32,14 +31,15 @@ bool ContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
         return false;
     const auto *request = static_cast<QContextMenuEvent *>(event);
     const auto *control = static_cast<QWidget *>(watched);
-    if (control == window_ || !control->isEnabled()) {
-        OpenAt(request->globalPos());
+    // The keyboard asks for the window's menu wherever the focus is (the port list would hand
+    // it to its text field's editing menu).
+    if (request->reason() == QContextMenuEvent::Keyboard) {
+        OpenAtFocus();
         return true;
     }
-    // A text field's own menu stays for the mouse; the keyboard opens the window's.
-    if (qobject_cast<const QLineEdit *>(control) &&
-        request->reason() == QContextMenuEvent::Keyboard) {
-        OpenAtFocus();
+    // The mouse gets a control's own menu (the port's text field has one), else the window's.
+    if (control == window_ || !control->isEnabled()) {
+        OpenAt(request->globalPos());
         return true;
     }
     return false;

@@ -13,7 +13,8 @@ namespace platform
 
 // Opens a window's context menu the ways a desktop user expects: a right click anywhere on the
 // window (a text field keeps its own editing menu for the mouse), the keyboard's menu key and
-// Shift+F10 wherever the focus is. Keyboard menus open at the focused control.
+// Shift+F10 wherever the focus is, whether the system reports them as keys or as a request for
+// a menu. Keyboard menus open at the focused control.
 class ContextMenuKeys : public QObject
 {
     Q_OBJECT

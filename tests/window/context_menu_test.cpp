@@ -3,6 +3,7 @@
 #include "tests/window/window_menu_fixture.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -54,6 +55,16 @@ TYPED_TEST(ContextMenu, OpensFromTheMouseAndTheKeyboard)
          [&] {
              f.Puerto->setFocus();
              this->press(Qt::Key_Menu);
+         }},
+        {"the system's keyboard menu request in the port list",
+         [&] {
+             // What the window system sends for the menu key, delivered as Qt delivers it: to
+             // the focused control (the port list, which hands it to its text field).
+             f.Puerto->setFocus();
+             QWidget *focus = QApplication::focusWidget();
+             QContextMenuEvent request(QContextMenuEvent::Keyboard, focus->rect().center(),
+                                       focus->mapToGlobal(focus->rect().center()));
+             QApplication::sendEvent(focus, &request);
          }},
         {"menu key on the button",
          [&] {

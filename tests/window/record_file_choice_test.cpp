@@ -1,7 +1,9 @@
 #include "platform/readings/record_file_choice.h"
+#include "platform/window/record_dialog.h"
 #include "tests/support/settings_scope.h"
 
 #include <QDir>
+#include <QFileDialog>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,28 @@ TEST(RecordFileChoice, FolderIsTheDocumentsOrTheOneUsedLast)
     // A user without a documents folder starts at home.
     ASSERT_TRUE(QDir(user.Documents()).removeRecursively());
     EXPECT_EQ(RecordFolderMemory().Folder(), user.Home());
+}
+
+} // namespace
+
+namespace
+{
+
+// The dialog opens in the suggested folder with the dated name typed in, adds ".csv" to a name
+// given without it, and asks nothing about a file that exists: the recording appends to it.
+TEST(RecordFileChoice, DialogStartsAtTheSuggestion)
+{
+    SettingsScope user;
+    const QString suggested =
+        QDir(user.Documents()).filePath(QStringLiteral("lecturas-20261216-140305.csv"));
+    const auto dialog = platform::RecordFileDialog(nullptr, suggested);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->directory().absolutePath(), user.Documents());
+    EXPECT_EQ(dialog->selectedFiles(), QStringList{suggested});
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("csv"));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialog->nameFilters().size(), 2);
+    EXPECT_TRUE(dialog->nameFilters().constFirst().endsWith(QLatin1String("(*.csv)")));
 }
 
 } // namespace
