@@ -6,6 +6,19 @@
 namespace trend
 {
 
+CurveReadings::CurveReadings(const CurveReadings &other) : size_(other.size_)
+{
+    for (const auto &c : other.chunks_)
+        chunks_.push_back(std::make_unique<ReadingChunk>(*c));
+}
+
+CurveReadings &CurveReadings::operator=(const CurveReadings &other)
+{
+    if (this != &other)
+        *this = CurveReadings(other);
+    return *this;
+}
+
 CurveReadings::Position CurveReadings::Next(Position p) const
 {
     if (++p.index == chunks_[p.chunk]->Size())

@@ -32,6 +32,13 @@ class CurveReadings
         auto operator<=>(const Position &) const = default;
     };
 
+    CurveReadings() = default;
+    // A deep copy (for saving a session on another thread while this one goes on).
+    CurveReadings(const CurveReadings &other);
+    CurveReadings &operator=(const CurveReadings &other);
+    CurveReadings(CurveReadings &&) = default;
+    CurveReadings &operator=(CurveReadings &&) = default;
+
     bool Empty() const { return chunks_.empty(); }
     std::size_t Size() const { return size_; }
     std::size_t ChunkCount() const { return chunks_.size(); }

@@ -23,6 +23,19 @@ SessionStore::SessionStore(int curves, std::size_t capacity)
 {
 }
 
+SessionStore SessionStore::Copy() const
+{
+    SessionStore copy(Curves(), capacity_);
+    copy.curves_ = curves_;
+    copy.chunks_ = chunks_;
+    copy.size_ = size_;
+    copy.dropped_ = dropped_;
+    copy.highest_ = highest_;
+    copy.latestOffset_ = latestOffset_;
+    copy.lastTime_ = lastTime_;
+    return copy;
+}
+
 void SessionStore::Append(int curve, std::int64_t utcMilliseconds, int utcOffsetMinutes,
                           std::uint16_t raw)
 {

@@ -24,6 +24,11 @@ class SessionStore
     // `curves` from 1; a capacity below two chunks per curve is raised to that.
     explicit SessionStore(int curves, std::size_t capacity = DefaultCapacity);
 
+    SessionStore(SessionStore &&) = default;
+    SessionStore &operator=(SessionStore &&) = default;
+    // A deep copy of the readings held.
+    SessionStore Copy() const;
+
     int Curves() const { return int(curves_.size()); }
     std::size_t Capacity() const { return capacity_; }
 

@@ -1,0 +1,240 @@
+#include "chart_pixels.h"
+#include "record_fixture.h"
+
+#include "platform/readings/trend/decimation.h"
+#include "platform/readings/trend/plot_rendering.h"
+#include "platform/readings/trend/trend_curves.h"
+
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace trendtest;
+
+class PlotRendering : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        csv_ = dir_.filePath(QStringLiteral("run.csv"));
+        ASSERT_TRUE(WriteSessionRecord(csv_, core::RecordFormat::Csv));
+    }
+    QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    trend::PlotOutcome plot(const QString &record, const QString &output,
+                            trend::RecordSelection selection = {}, QSize size = {1200, 600})
+    {
+        trend::PlotRequest request;
+        request.record = record;
+        request.output = output;
+        request.size = size;
+        request.selection = std::move(selection);
+        return trend::RenderPlot(request);
+    }
+
+    QTemporaryDir dir_;
+    QString csv_;
+};
+
+// Pixel column and row of a reading of the known session on the plot found in the picture.
+struct Where {
+    int x;
+    double y;
+};
+Where where(const trend::PlotArea &a, std::int64_t sinceStart, double volts, double top = 12.0)
+{
+    const trend::TimeRange range{SessionStart, SessionStart + 10 * Minute};
+    return {a.left + trend::ColumnOf(range, a.width, SessionStart + sinceStart),
+            trend::YOfVolts(a, {0.0, top}, trend::VoltsOfRaw(RawFor(volts)))};
+}
+
+TEST_F(PlotRendering, PngShowsTheStepTheRampAndTheGapWhereTheyAre)
+{
+    const QString png = path("run.png");
+    const auto outcome = plot(csv_, png);
+    ASSERT_TRUE(outcome.drawn) << outcome.error.toStdString();
+    const QImage image(png);
+    ASSERT_EQ(image.size(), QSize(1200, 600));
+    const auto plotArea = FindPlot(image);
+    ASSERT_TRUE(plotArea);
+    const trend::PlotArea a = *plotArea;
+    EXPECT_GT(a.width, 1000);
+    EXPECT_GT(a.height, 400);
+
+    struct Check {
+        const char *what;
+        int input;
+        std::int64_t sinceStart;
+    };
+    for (const Check &c :
+         {Check{"A0 before the step", 0, 2 * Minute + 30'000},
+          Check{"A0 after the step", 0, 7 * Minute + 30'000},
+          Check{"A1 early on the ramp", 1, Minute / 2}, Check{"A1 at 3 min", 1, 3 * Minute},
+          Check{"A1 at 6.5 min", 1, 6 * Minute + 30'000}, Check{"A1 at 9 min", 1, 9 * Minute},
+          Check{"A2 before its pause", 2, 3 * Minute}, Check{"A2 after its pause", 2, 7 * Minute},
+          Check{"A3", 3, 8 * Minute}}) {
+        const Where w = where(a, c.sinceStart, SessionVolts(c.input, c.sinceStart));
+        EXPECT_TRUE(CurveAt(image, w.x, w.y, trend::InputColour(c.input)))
+            << c.what << " at x " << w.x << " y " << w.y;
+    }
+    // The step is drawn as a line from 2 V up to 8 V in its column.
+    const Where low = where(a, 5 * Minute, 2.0), high = where(a, 5 * Minute, 8.0);
+    const int stepX = low.x;
+    int drawn = 0;
+    for (int y = int(high.y) + 2; y < int(low.y) - 1; ++y)
+        drawn += CurveAt(image, stepX, y, trend::InputColour(0), 0) ||
+                 CurveAt(image, stepX - 1, y, trend::InputColour(0), 0);
+    EXPECT_GE(drawn, int(low.y - high.y) - 6) << "the step's rise";
+    // No A2 inside its pause, and nothing of A2 drawn at 5 V across it.
+    const int gapFrom = where(a, 4 * Minute + 5000, 5).x, gapTo = where(a, 6 * Minute - 5000, 5).x;
+    EXPECT_FALSE(ColourInColumns(image, a, gapFrom, gapTo, trend::InputColour(2)))
+        << "A2's line must break across its pause";
+}
+
+TEST_F(PlotRendering, SizeInputsAndRangeAsAsked)
+{
+    const QString png = path("small.png");
+    trend::RecordSelection only;
+    only.inputs = {1};
+    ASSERT_TRUE(plot(csv_, png, only, {640, 360}).drawn);
+    const QImage image(png);
+    EXPECT_EQ(image.size(), QSize(640, 360));
+    const auto a = FindPlot(image);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(ColourInColumns(image, *a, a->left, a->left + a->width - 1, trend::InputColour(1)));
+    for (const int other : {0, 2, 3})
+        EXPECT_FALSE(
+            ColourInColumns(image, *a, a->left, a->left + a->width - 1, trend::InputColour(other)))
+            << "A" << other << " was not asked for";
+
+    // From 10:02 to 10:04 local time: A0 is at 2 V all along (its step comes later).
+    trend::RecordSelection range;
+    range.from = trend::ParseWrittenTime("10:02");
+    range.to = trend::ParseWrittenTime("2026-03-01T10:04:00-03:00");
+    ASSERT_TRUE(range.from && range.to);
+    ASSERT_TRUE(plot(csv_, png, range).drawn);
+    const QImage ranged(png);
+    const auto r = FindPlot(ranged);
+    ASSERT_TRUE(r);
+    const trend::TimeRange shown{SessionStart + 2 * Minute, SessionStart + 4 * Minute};
+    const double y2 = trend::YOfVolts(*r, {0, 12}, trend::VoltsOfRaw(RawFor(2.0)));
+    for (const std::int64_t t : {2 * Minute + 1000, 3 * Minute, 4 * Minute - 1000})
+        EXPECT_TRUE(CurveAt(ranged, r->left + trend::ColumnOf(shown, r->width, SessionStart + t),
+                            y2, trend::InputColour(0)))
+            << "A0 at " << t << " ms";
+}
+
+// Strokes of the SVG's paths: the colour of each <path>, from itself or its group.
+QMap<QString, int> pathsByStroke(const QString &file)
+{
+    QFile svg(file);
+    QMap<QString, int> paths;
+    if (!svg.open(QIODevice::ReadOnly))
+        return paths;
+    QXmlStreamReader xml(&svg);
+    QStringList strokes{QStringLiteral("none")};
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto stroke = xml.attributes().value(QStringLiteral("stroke"));
+            strokes.push_back(stroke.isEmpty() ? strokes.back() : stroke.toString().toLower());
+            if (xml.name() == QLatin1String("path"))
+                ++paths[strokes.back()];
+        } else if (xml.isEndElement()) {
+            strokes.pop_back();
+        }
+    }
+    return paths;
+}
+
+TEST_F(PlotRendering, SvgHasOnePathPerInputFromJsonLines)
+{
+    const QString jsonl = path("run.jsonl");
+    ASSERT_TRUE(WriteSessionRecord(jsonl, core::RecordFormat::Jsonl));
+    const QString svg = path("run.svg");
+    const auto outcome = plot(jsonl, svg);
+    ASSERT_TRUE(outcome.drawn) << outcome.error.toStdString();
+    const auto paths = pathsByStroke(svg);
+    for (int input = 0; input < 4; ++input)
+        EXPECT_EQ(paths.value(trend::InputColour(input).name()), 1)
+            << "A" << input << " (A2's pause included)";
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("width=\"")) << "a sized picture";
+    EXPECT_TRUE(text.contains("<title>run</title>"));
+}
+
+struct Failure {
+    const char *name;
+    const char *record; // contents; nullptr: no such file
+    const char *output;
+    const char *from;
+    const char *expected; // in the one line
+};
+
+void PrintTo(const Failure &f, std::ostream *os)
+{
+    *os << f.name;
+}
+
+class PlotFailure : public testing::TestWithParam<Failure>
+{
+};
+
+TEST_P(PlotFailure, SaysWhyInOneLine)
+{
+    const Failure &f = GetParam();
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("rec.csv"));
+    if (f.record) {
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(f.record);
+    }
+    trend::PlotRequest request;
+    request.record = record;
+    request.output = dir.filePath(QString::fromLatin1(f.output));
+    if (f.from)
+        request.selection.from = trend::ParseWrittenTime(f.from);
+    const auto outcome = trend::RenderPlot(request);
+    EXPECT_FALSE(outcome.drawn);
+    EXPECT_TRUE(outcome.error.contains(QString::fromLatin1(f.expected)))
+        << outcome.error.toStdString();
+    EXPECT_FALSE(outcome.error.contains(QLatin1Char('\n')));
+    EXPECT_FALSE(QFile::exists(request.output)) << "no picture left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlotFailure,
+    testing::Values(Failure{"NoSuchRecord", nullptr, "out.png", nullptr, "cannot read"},
+                    Failure{"NoReadings", "time,input,reading,volts\nnot,a,record\n", "out.png",
+                            nullptr, "holds no readings"},
+                    Failure{"NoneInRange", "2026-03-01T10:00:00.000-03:00,A0,10,0.537109375\n",
+                            "out.svg", "11:00", "no reading in"},
+                    Failure{"UnwritableOutput", "2026-03-01T10:00:00.000-03:00,A0,10,0.537109375\n",
+                            "missing/out.png", nullptr, "cannot write"},
+                    Failure{"NeitherPngNorSvg", "2026-03-01T10:00:00.000-03:00,A0,10,0.537109375\n",
+                            "out.jpg", nullptr, ".png or .svg"}),
+    [](const testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
+
+TEST_F(PlotRendering, SaysHowManyLinesItLeftOut)
+{
+    QFile file(csv_);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("2026-03-01T10:10:00.100-03:00,A0,1\n"); // cut off
+    file.close();
+    const auto outcome = plot(csv_, path("out.png"));
+    EXPECT_TRUE(outcome.drawn);
+    EXPECT_TRUE(outcome.note.startsWith(QStringLiteral("1 line(s)"))) << outcome.note.toStdString();
+}
+
+} // namespace
