@@ -1,5 +1,5 @@
-#include "chart_pixels.h"
-#include "record_fixture.h"
+#include "known_session_checks.h"
+#include "svg_paths.h"
 
 #include "platform/readings/trend/decimation.h"
 #include "platform/readings/trend/plot_rendering.h"
@@ -7,9 +7,7 @@
 
 #include <QFile>
 #include <QImage>
-#include <QMap>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -44,18 +42,6 @@ class PlotRendering : public testing::Test
     QString csv_;
 };
 
-// Pixel column and row of a reading of the known session on the plot found in the picture.
-struct Where {
-    int x;
-    double y;
-};
-Where where(const trend::PlotArea &a, std::int64_t sinceStart, double volts, double top = 12.0)
-{
-    const trend::TimeRange range{SessionStart, SessionStart + 10 * Minute};
-    return {a.left + trend::ColumnOf(range, a.width, SessionStart + sinceStart),
-            trend::YOfVolts(a, {0.0, top}, trend::VoltsOfRaw(RawFor(volts)))};
-}
-
 TEST_F(PlotRendering, PngShowsTheStepTheRampAndTheGapWhereTheyAre)
 {
     const QString png = path("run.png");
@@ -68,35 +54,7 @@ TEST_F(PlotRendering, PngShowsTheStepTheRampAndTheGapWhereTheyAre)
     const trend::PlotArea a = *plotArea;
     EXPECT_GT(a.width, 1000);
     EXPECT_GT(a.height, 400);
-
-    struct Check {
-        const char *what;
-        int input;
-        std::int64_t sinceStart;
-    };
-    for (const Check &c :
-         {Check{"A0 before the step", 0, 2 * Minute + 30'000},
-          Check{"A0 after the step", 0, 7 * Minute + 30'000},
-          Check{"A1 early on the ramp", 1, Minute / 2}, Check{"A1 at 3 min", 1, 3 * Minute},
-          Check{"A1 at 6.5 min", 1, 6 * Minute + 30'000}, Check{"A1 at 9 min", 1, 9 * Minute},
-          Check{"A2 before its pause", 2, 3 * Minute}, Check{"A2 after its pause", 2, 7 * Minute},
-          Check{"A3", 3, 8 * Minute}}) {
-        const Where w = where(a, c.sinceStart, SessionVolts(c.input, c.sinceStart));
-        EXPECT_TRUE(CurveAt(image, w.x, w.y, trend::InputColour(c.input)))
-            << c.what << " at x " << w.x << " y " << w.y;
-    }
-    // The step is drawn as a line from 2 V up to 8 V in its column.
-    const Where low = where(a, 5 * Minute, 2.0), high = where(a, 5 * Minute, 8.0);
-    const int stepX = low.x;
-    int drawn = 0;
-    for (int y = int(high.y) + 2; y < int(low.y) - 1; ++y)
-        drawn += CurveAt(image, stepX, y, trend::InputColour(0), 0) ||
-                 CurveAt(image, stepX - 1, y, trend::InputColour(0), 0);
-    EXPECT_GE(drawn, int(low.y - high.y) - 6) << "the step's rise";
-    // No A2 inside its pause, and nothing of A2 drawn at 5 V across it.
-    const int gapFrom = where(a, 4 * Minute + 5000, 5).x, gapTo = where(a, 6 * Minute - 5000, 5).x;
-    EXPECT_FALSE(ColourInColumns(image, a, gapFrom, gapTo, trend::InputColour(2)))
-        << "A2's line must break across its pause";
+    ExpectKnownSession(image, a);
 }
 
 TEST_F(PlotRendering, SizeInputsAndRangeAsAsked)
@@ -132,29 +90,6 @@ TEST_F(PlotRendering, SizeInputsAndRangeAsAsked)
             << "A0 at " << t << " ms";
 }
 
-// Strokes of the SVG's paths: the colour of each <path>, from itself or its group.
-QMap<QString, int> pathsByStroke(const QString &file)
-{
-    QFile svg(file);
-    QMap<QString, int> paths;
-    if (!svg.open(QIODevice::ReadOnly))
-        return paths;
-    QXmlStreamReader xml(&svg);
-    QStringList strokes{QStringLiteral("none")};
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const auto stroke = xml.attributes().value(QStringLiteral("stroke"));
-            strokes.push_back(stroke.isEmpty() ? strokes.back() : stroke.toString().toLower());
-            if (xml.name() == QLatin1String("path"))
-                ++paths[strokes.back()];
-        } else if (xml.isEndElement()) {
-            strokes.pop_back();
-        }
-    }
-    return paths;
-}
-
 TEST_F(PlotRendering, SvgHasOnePathPerInputFromJsonLines)
 {
     const QString jsonl = path("run.jsonl");
@@ -162,7 +97,7 @@ TEST_F(PlotRendering, SvgHasOnePathPerInputFromJsonLines)
     const QString svg = path("run.svg");
     const auto outcome = plot(jsonl, svg);
     ASSERT_TRUE(outcome.drawn) << outcome.error.toStdString();
-    const auto paths = pathsByStroke(svg);
+    const auto paths = PathsByStroke(svg);
     for (int input = 0; input < 4; ++input)
         EXPECT_EQ(paths.value(trend::InputColour(input).name()), 1)
             << "A" << input << " (A2's pause included)";

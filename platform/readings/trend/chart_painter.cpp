@@ -166,6 +166,36 @@ ChartPainter::Layout ChartPainter::layout(QSize size, const ChartContent &conten
     return l;
 }
 
+void ChartPainter::drawCurve(QPainter &p, const QPainterPath &path, const QColor &colour) const
+{
+    const int device = p.device() ? p.device()->devType() : QInternal::UnknownDevice;
+    const bool raster =
+        device == QInternal::Image || device == QInternal::Pixmap || device == QInternal::Widget;
+    if (!raster || lineWidth_ <= 1.0) {
+        // A vector picture keeps the width as a number; on pixels a hairline is the one line
+        // the rasterizer draws without building the outline of the whole curve.
+        QPen pen(colour, raster ? 0.0 : lineWidth_);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        p.drawPath(path);
+        return;
+    }
+    // A wider line on pixels, one segment at a time: stroked as one path, a long noisy curve
+    // makes an outline of millions of crossing edges and takes seconds to fill.
+    QPen pen(colour, lineWidth_);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    QPointF from;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const QPointF to(e.x, e.y);
+        if (e.isLineTo())
+            p.drawLine(from, to);
+        from = to;
+    }
+}
+
 PlotArea ChartPainter::Plot(QSize size, const ChartContent &content) const
 {
     return layout(size, content).plot;
@@ -307,11 +337,7 @@ void ChartPainter::Paint(QPainter &p, QSize size, const ChartContent &content) c
             anyReading = anyReading || !curve.Empty();
             if (!look.visible || curve.Empty())
                 continue;
-            QPen pen(look.colour, lineWidth_);
-            pen.setCapStyle(Qt::FlatCap);
-            pen.setJoinStyle(Qt::RoundJoin);
-            p.setPen(pen);
-            p.drawPath(CurvePath(curve, a, content.time, content.volts));
+            drawCurve(p, CurvePath(curve, a, content.time, content.volts), look.colour);
         }
     }
     if (!anyReading && !content.emptyText.isEmpty()) {

@@ -47,7 +47,8 @@ class ChartPainter
   public:
     explicit ChartPainter(const QFont &font) : font_(font) {}
 
-    // Width of the curves' lines in pixels (1 by default: the cheapest to draw).
+    // Width of the curves' lines in pixels. 1 (the default) draws hairlines, by far the
+    // cheapest on pixels: the window redraws with them. Wider lines suit a picture drawn once.
     void SetLineWidth(double width) { lineWidth_ = width; }
 
     PlotArea Plot(QSize size, const ChartContent &content) const;
@@ -60,6 +61,7 @@ class ChartPainter
   private:
     struct Layout;
     Layout layout(QSize size, const ChartContent &content) const;
+    void drawCurve(QPainter &p, const QPainterPath &path, const QColor &colour) const;
 
     QFont font_;
     double lineWidth_ = 1.0;

@@ -39,6 +39,7 @@ class ChartView
     const TimeRange &Time() const { return time_; }
     const VoltsRange &Volts() const { return volts_; }
     double TopVolts() const { return top_; }
+    bool VoltsZoomed() const { return voltsZoomed_; }
 
     // The session's first and last moment and its highest reading in volts. A following view
     // moves along; the volts scale grows from the dial's 12 V to 55 V when a reading needs it.

@@ -51,6 +51,21 @@ CurveReadings::Position CurveReadings::LowerBound(std::int64_t utcMilliseconds) 
     return {std::size_t(it - chunks_.begin()), (*it)->LowerBound(utcMilliseconds)};
 }
 
+CurveReadings::Position CurveReadings::LowerBound(std::int64_t utcMilliseconds, Position from) const
+{
+    if (from.chunk >= chunks_.size())
+        return End();
+    const ReadingChunk &c = *chunks_[from.chunk];
+    if (c.LastTime() >= utcMilliseconds)
+        return {from.chunk, c.LowerBound(utcMilliseconds, from.index)};
+    const auto it = std::partition_point(
+        chunks_.begin() + std::ptrdiff_t(from.chunk + 1), chunks_.end(),
+        [utcMilliseconds](const auto &chunk) { return chunk->LastTime() < utcMilliseconds; });
+    if (it == chunks_.end())
+        return End();
+    return {std::size_t(it - chunks_.begin()), (*it)->LowerBound(utcMilliseconds)};
+}
+
 Extremes CurveReadings::ExtremesOf(Position from, Position to) const
 {
     Extremes e;

@@ -53,8 +53,10 @@ class CurveReadings
     std::uint16_t Raw(Position p) const { return chunks_[p.chunk]->Raw(p.index); }
     StoredReading At(Position p) const;
 
-    // The first reading at or after the moment (End() when none).
+    // The first reading at or after the moment (End() when none); the second form looks from
+    // `from` on, cheaply when the answer is near.
     Position LowerBound(std::int64_t utcMilliseconds) const;
+    Position LowerBound(std::int64_t utcMilliseconds, Position from) const;
     // Extremes of the readings in [from, to).
     Extremes ExtremesOf(Position from, Position to) const;
 

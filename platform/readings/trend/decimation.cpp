@@ -59,9 +59,9 @@ DecimatedCurve Decimate(const CurveReadings &curve, const TimeRange &range, int 
     out.columns.reserve(std::size_t(std::min<std::int64_t>(width, std::int64_t(curve.Size()))));
     while (p < end) {
         const int k = std::clamp(ColumnOf(range, width, curve.Time(p)), 0, width - 1);
-        const Position q = k == width - 1
-                               ? end
-                               : std::min(end, curve.LowerBound(ColumnStart(range, width, k + 1)));
+        const Position q =
+            k == width - 1 ? end
+                           : std::min(end, curve.LowerBound(ColumnStart(range, width, k + 1), p));
         const Extremes e = curve.ExtremesOf(p, q);
         const bool joined = lastTime && curve.Time(p) - *lastTime <= gapMilliseconds;
         out.columns.push_back({k, e.minFirst ? e.min : e.max, e.minFirst ? e.max : e.min, joined});

@@ -11,15 +11,17 @@ namespace trend
 {
 
 // Up to 4096 readings of one curve, in time order, six bytes each: the moment as milliseconds
-// after the chunk's first reading and the raw reading. Every 64 readings keep their extremes,
-// and so does the whole chunk, so that the extremes of any stretch cost at most two partial
-// blocks and a few block summaries however many readings it spans.
+// after the chunk's first reading and the raw reading. Every 16 readings keep their extremes,
+// every 256 too, and so does the whole chunk, so that the extremes of any stretch cost a few
+// dozen steps however many readings it spans.
 class ReadingChunk
 {
   public:
     static constexpr std::size_t Capacity = 4096;
-    static constexpr std::size_t BlockSize = 64;
+    static constexpr std::size_t BlockSize = 16;
     static constexpr std::size_t Blocks = Capacity / BlockSize;
+    static constexpr std::size_t GroupSize = 256;
+    static constexpr std::size_t Groups = Capacity / GroupSize;
 
     // Empty again, for readings from the given moment on at the given UTC offset.
     void Reset(std::int64_t firstMilliseconds, int utcOffsetMinutes);
@@ -38,6 +40,7 @@ class ReadingChunk
         offsets_[size_] = static_cast<std::uint32_t>(utcMilliseconds - base_);
         raws_[size_] = raw;
         blocks_[size_ / BlockSize].Append(raw);
+        groups_[size_ / GroupSize].Append(raw);
         all_.Append(raw);
         ++size_;
     }
@@ -50,17 +53,22 @@ class ReadingChunk
     std::int64_t FirstTime() const { return base_; }
     std::int64_t LastTime() const { return Time(size_ - 1); }
 
-    // The first reading at or after the moment; Size() when there is none.
+    // The first reading at or after the moment; Size() when there is none. The second form
+    // looks from `from` on, cheaply when the answer is near (as for the next pixel column).
     std::size_t LowerBound(std::int64_t utcMilliseconds) const;
+    std::size_t LowerBound(std::int64_t utcMilliseconds, std::size_t from) const;
     // Extremes of readings [from, to).
     Extremes ExtremesOf(std::size_t from, std::size_t to) const;
     const Extremes &AllExtremes() const { return all_; }
 
   private:
+    Extremes scan(std::size_t from, std::size_t to) const;
+
     std::int64_t base_ = 0;
     int utcOffsetMinutes_ = 0;
     std::uint32_t size_ = 0;
     Extremes all_;
+    std::array<Extremes, Groups> groups_{};
     std::array<Extremes, Blocks> blocks_{};
     std::array<std::uint32_t, Capacity> offsets_{};
     std::array<std::uint16_t, Capacity> raws_{};
