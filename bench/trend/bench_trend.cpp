@@ -429,37 +429,37 @@ void benchCpu(const char *self, int seconds, int rounds)
     std::printf("quadmeter's CPU per exchange with the simulated board, %d s runs, median of %d:\n",
                 seconds, rounds);
     std::fflush(stdout);
-    std::vector<double> closed;
-    for (const std::string mode : {"closed", "open", "open-day"}) {
-        std::vector<double> perExchange;
-        long long total = 0;
-        for (int r = 0; r < rounds; ++r) {
+    // The three in turn, so that whatever else the machine does weighs on each alike.
+    const std::vector<std::string> modes{"closed", "open", "open-day"};
+    std::vector<std::vector<double>> perExchange(modes.size());
+    std::vector<long long> total(modes.size());
+    for (int r = 0; r < rounds; ++r)
+        for (std::size_t m = 0; m < modes.size(); ++m) {
             double cpu = 0, wall = 0;
             long long exchanges = 0;
-            if (std::sscanf(runChild(self, {"--cpu", mode, std::to_string(seconds)}).c_str(),
+            if (std::sscanf(runChild(self, {"--cpu", modes[m], std::to_string(seconds)}).c_str(),
                             "%lf %lld %lf", &cpu, &exchanges, &wall) == 3 &&
                 exchanges > 0) {
-                perExchange.push_back(cpu * 1e6 / double(exchanges));
-                total += exchanges;
+                perExchange[m].push_back(cpu * 1e6 / double(exchanges));
+                total[m] += exchanges;
             }
         }
-        if (perExchange.empty()) {
-            std::printf("  %s: measurement failed\n", mode.c_str());
-            continue;
-        }
-        const double us = median(perExchange);
-        if (mode == "closed") {
-            closed.push_back(us);
-            std::printf("  trend closed: %.1f us per exchange (%lld exchanges)\n", us, total);
-        } else {
-            std::printf("  trend open%s: %.1f us per exchange (%lld exchanges), %.2f times "
-                        "closed (target <= 1.5)\n",
-                        mode == "open-day" ? " holding a 24-hour session, following live"
-                                           : ", live",
-                        us, total, closed.empty() ? 0.0 : us / closed.front());
-        }
-        std::fflush(stdout);
+    if (perExchange[0].empty()) {
+        std::printf("  measurement failed\n");
+        return;
     }
+    const double closed = median(perExchange[0]);
+    std::printf("  trend closed: %.1f us per exchange (%lld exchanges)\n", closed, total[0]);
+    for (std::size_t m = 1; m < modes.size(); ++m) {
+        if (perExchange[m].empty())
+            continue;
+        const double us = median(perExchange[m]);
+        std::printf("  trend open%s: %.1f us per exchange (%lld exchanges), %.2f times closed "
+                    "(target <= 1.5)\n",
+                    m == 2 ? " holding a 24-hour session, following live" : ", live", us, total[m],
+                    us / closed);
+    }
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -480,6 +480,6 @@ int main(int argc, char **argv)
         benchRedraw();
     }
     benchMemory(argv[0]);
-    benchCpu(argv[0], seconds, 3);
+    benchCpu(argv[0], seconds, 5);
     return 0;
 }

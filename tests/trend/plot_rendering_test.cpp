@@ -2,6 +2,7 @@
 #include "svg_paths.h"
 
 #include "platform/readings/trend/decimation.h"
+#include "platform/readings/trend/plot_application.h"
 #include "platform/readings/trend/plot_rendering.h"
 #include "platform/readings/trend/trend_curves.h"
 
@@ -170,6 +171,34 @@ TEST_F(PlotRendering, SaysHowManyLinesItLeftOut)
     const auto outcome = plot(csv_, path("out.png"));
     EXPECT_TRUE(outcome.drawn);
     EXPECT_TRUE(outcome.note.startsWith(QStringLiteral("1 line(s)"))) << outcome.note.toStdString();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(PlotCommandLine, PictureSizes)
+{
+    EXPECT_EQ(trend::ParsePictureSize(QStringLiteral("1200x600")), QSize(1200, 600));
+    EXPECT_EQ(trend::ParsePictureSize(QStringLiteral("800X300")), QSize(800, 300));
+    for (const char *bad : {"1200", "x600", "99x600", "1200x10001", "12a0x600", "-5x600", ""})
+        EXPECT_FALSE(trend::ParsePictureSize(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(PlotCommandLine, PlotIsSeenBeforeTheApplicationExists)
+{
+    const auto asks = [](std::vector<std::string> args) {
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        return trend::PlotRequested(int(argv.size()), argv.data());
+    };
+    EXPECT_TRUE(asks({"meterlog", "--plot", "run.csv", "--output", "run.png"}));
+    EXPECT_TRUE(asks({"meterlog", "--output=run.svg", "--plot=run.csv"}));
+    EXPECT_FALSE(asks({"meterlog", "--device", "/dev/ttyACM0"}));
+    EXPECT_FALSE(asks({"meterlog", "--plotting"}));
+    EXPECT_FALSE(asks({"meterlog", "--", "--plot"}));
 }
 
 } // namespace

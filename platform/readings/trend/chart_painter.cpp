@@ -181,18 +181,15 @@ void ChartPainter::drawCurve(QPainter &p, const QPainterPath &path, const QColor
         p.drawPath(path);
         return;
     }
-    // A wider line on pixels, one segment at a time: stroked as one path, a long noisy curve
-    // makes an outline of millions of crossing edges and takes seconds to fill.
-    QPen pen(colour, lineWidth_);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    QPointF from;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
-        const QPointF to(e.x, e.y);
-        if (e.isLineTo())
-            p.drawLine(from, to);
-        from = to;
+    // A wider line on pixels as hairlines side by side along the diagonal (thickening level and
+    // upright stretches alike). Stroked as one outline instead, a long noisy curve makes
+    // millions of crossing edges and takes seconds to fill.
+    p.setPen(QPen(colour, 0.0));
+    const int passes = int(std::ceil(lineWidth_));
+    const double spread = lineWidth_ - 1.0;
+    for (int i = 0; i < passes; ++i) {
+        const double d = passes > 1 ? -spread / 2 + spread * i / (passes - 1) : 0.0;
+        p.drawPath(path.translated(d, d));
     }
 }
 

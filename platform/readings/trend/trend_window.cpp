@@ -171,8 +171,16 @@ void TTrendWindow::updateTitle()
     setWindowTitle(title);
 }
 
+void TTrendWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshed();
+}
+
 void TTrendWindow::refreshed()
 {
+    if (!isVisible())
+        return;
     for (std::size_t i = 0; i < legend_.size(); ++i)
         legend_[i]->setText(chart_->LatestText(int(i)));
     if (latest_)

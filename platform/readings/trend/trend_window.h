@@ -58,6 +58,9 @@ class TTrendWindow : public QWidget
   signals:
     void DataSaved(const QString &path, const QString &error);
 
+  protected:
+    void showEvent(QShowEvent *event) override;
+
   private:
     void askImage();
     void askData();
