@@ -249,6 +249,55 @@ void benchRedraw()
     }
 }
 
+// The live window's own cost: CPU per refresh (chart, legend, readout, repaint) while it follows
+// the last two minutes of a full day, and the chart's drawing alone.
+void benchLiveRefresh()
+{
+    trend::TTrendWindow w(QStringLiteral("bench"), trend::FourInputCurves());
+    std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    fillDay(now, Signals::Realistic, [&](const core::RecordEntry &e) { w.Add(e); });
+    w.show();
+    int refreshes = 0;
+    QObject::connect(w.Chart(), &trend::TTrendChart::Refreshed, [&] { ++refreshes; });
+    constexpr int WarmUp = 4;
+    constexpr int Cycles = 24;
+    double start = 0;
+    for (int cycle = -WarmUp; cycle < Cycles; ++cycle) {
+        if (cycle == 0)
+            start = threadMs(); // after the window's first paint
+        // A refresh interval's worth of quadmeter readings (one each 50 ms), then the window
+        // catches up.
+        for (int i = 0; i < int(trend::TTrendChart::RefreshInterval.count() / 50); ++i) {
+            now += 50;
+            core::RecordEntry e;
+            e.utcMilliseconds = now;
+            e.input = i % 4;
+            e.reading = std::uint16_t(500 + i);
+            w.Add(e);
+        }
+        const int before = refreshes;
+        QEventLoop loop;
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        QObject::connect(w.Chart(), &trend::TTrendChart::Refreshed, &loop, &QEventLoop::quit);
+        if (refreshes == before)
+            loop.exec();
+        QCoreApplication::processEvents(); // the repaint
+    }
+    const double perRefresh = (threadMs() - start) / Cycles;
+    const QSize size = w.Chart()->size();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    const trend::ChartContent content = w.Chart()->Content({}, false);
+    const double drawing = medianMs(30, [&](int) {
+        QPainter p(&image);
+        w.Chart()->Painter().Paint(p, size, content);
+    });
+    std::printf("live window following the last 2 minutes of a full day, chart %dx%d: %.2f ms of "
+                "CPU per refresh (every %lld ms while readings come), of which drawing the chart "
+                "%.2f ms\n",
+                size.width(), size.height(), perRefresh,
+                static_cast<long long>(trend::TTrendChart::RefreshInterval.count()), drawing);
+}
+
 // --- Child processes: memory and CPU -----------------------------------------------------------
 
 long statusKb(const char *field)
@@ -470,6 +519,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 2 && std::strcmp(argv[1], "--memory") == 0)
         return childMemory(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--live") == 0) {
+        QApplication app(argc, argv);
+        benchLiveRefresh();
+        return 0;
+    }
     if (argc >= 4 && std::strcmp(argv[1], "--cpu") == 0)
         return childCpu(argc, argv, argv[2], std::atoi(argv[3]));
     const int seconds = argc >= 2 ? std::max(2, std::atoi(argv[1])) : 10;
@@ -478,6 +532,8 @@ int main(int argc, char **argv)
         benchAppend();
         std::fflush(stdout);
         benchRedraw();
+        benchLiveRefresh();
+        std::fflush(stdout);
     }
     benchMemory(argv[0]);
     benchCpu(argv[0], seconds, 5);

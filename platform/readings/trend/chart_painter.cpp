@@ -171,25 +171,34 @@ void ChartPainter::drawCurve(QPainter &p, const QPainterPath &path, const QColor
     const int device = p.device() ? p.device()->devType() : QInternal::UnknownDevice;
     const bool raster =
         device == QInternal::Image || device == QInternal::Pixmap || device == QInternal::Widget;
-    if (!raster || lineWidth_ <= 1.0) {
-        // A vector picture keeps the width as a number; on pixels a hairline is the one line
-        // the rasterizer draws without building the outline of the whole curve.
-        QPen pen(colour, raster ? 0.0 : lineWidth_);
+    if (!raster) {
+        // A vector picture keeps the width as a number, and the curve as one path.
+        QPen pen(colour, lineWidth_);
         pen.setCapStyle(Qt::FlatCap);
         pen.setJoinStyle(Qt::RoundJoin);
         p.setPen(pen);
         p.drawPath(path);
         return;
     }
-    // A wider line on pixels as hairlines side by side along the diagonal (thickening level and
-    // upright stretches alike). Stroked as one outline instead, a long noisy curve makes
-    // millions of crossing edges and takes seconds to fill.
+    // On pixels, hairlines: the one line the rasterizer draws without building an outline of
+    // the whole curve (a noisy day of readings stroked as one wide outline has millions of
+    // crossing edges and takes seconds to fill), and as polylines, which it takes faster than
+    // a path. A wider line is hairlines side by side along the diagonal, thickening level and
+    // upright stretches alike.
+    std::vector<QPolygonF> lines;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo() || lines.empty())
+            lines.emplace_back();
+        lines.back() << QPointF(e.x, e.y);
+    }
     p.setPen(QPen(colour, 0.0));
-    const int passes = int(std::ceil(lineWidth_));
-    const double spread = lineWidth_ - 1.0;
-    for (int i = 0; i < passes; ++i) {
-        const double d = passes > 1 ? -spread / 2 + spread * i / (passes - 1) : 0.0;
-        p.drawPath(path.translated(d, d));
+    const int passes = std::max(1, int(std::ceil(lineWidth_)));
+    const double spread = std::max(0.0, lineWidth_ - 1.0);
+    for (int pass = 0; pass < passes; ++pass) {
+        const double d = passes > 1 ? -spread / 2 + spread * pass / (passes - 1) : 0.0;
+        for (const QPolygonF &line : lines)
+            p.drawPolyline(d == 0.0 ? line : line.translated(d, d));
     }
 }
 

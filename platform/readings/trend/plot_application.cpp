@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <cstdio>
 #include <cstring>
 
 namespace trend
@@ -30,6 +31,12 @@ bool PlotRequested(int argc, char **argv)
 std::unique_ptr<QCoreApplication> MakePlotApplication(int &argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Standard error holds the program's own messages, one line per failure: Qt's remarks on
+    // the session it runs in (no runtime directory under cron, say) are not the user's concern.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 

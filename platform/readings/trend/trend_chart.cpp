@@ -169,7 +169,7 @@ void TTrendChart::render()
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (picture_.size() != pixels)
-        picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture_ = QImage(pixels, QImage::Format_RGB32); // opaque: copied, not blended
     picture_.setDevicePixelRatio(ratio);
     QPainter p(&picture_);
     // Crisp hairlines on the pixel grid: the cheapest lines to draw, and exact for a strip chart

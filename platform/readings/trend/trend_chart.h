@@ -22,9 +22,10 @@ QString VoltsReadoutText(std::uint16_t raw);
 
 // The trend's chart in the window: the session's curves against time, following the newest
 // readings or showing what the user zoomed to. Readings come often (twenty a second from the
-// four-channel meter), so they only mark the chart stale; it is drawn again at a calm pace, and
-// only while it is on screen. The picture is kept and merely copied for everything else that
-// repaints the widget (the cursor's mark, the zoom box).
+// four-channel meter), so they only mark the chart stale; it is drawn again twice a second (the
+// last two minutes move some four pixels meanwhile), and only while it is on screen: so the
+// trend costs the meter's window less than half of what its own exchanges do. The picture is kept
+// and merely copied for everything else that repaints the widget (the cursor's mark, the zoom box).
 //
 // Mouse: the wheel zooms the time around the pointer, dragging pans, dragging with Shift or the
 // right button draws the box to zoom to. Keys: + and - zoom, arrows pan, 0 shows the whole
@@ -33,7 +34,7 @@ class TTrendChart : public QWidget
 {
     Q_OBJECT
   public:
-    static constexpr std::chrono::milliseconds RefreshInterval{250};
+    static constexpr std::chrono::milliseconds RefreshInterval{500};
 
     TTrendChart(const SessionStore &store, std::vector<TrendCurve> curves,
                 QWidget *parent = nullptr);
