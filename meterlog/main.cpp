@@ -5,6 +5,8 @@
 #include "logger.h"
 #include "messages.h"
 #include "options.h"
+#include "platform/readings/trend/plot_application.h"
+#include "platform/readings/trend/plot_rendering.h"
 #include "reading_recorder.h"
 #include "stop_signals.h"
 #include "summary.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -41,6 +44,18 @@ int summarize(const QString &path, Messages &messages)
         messages.Say(QStringLiteral("%1 line(s) of %2 are not whole readings and were left out")
                          .arg(summary.Unreadable())
                          .arg(path));
+    return ExitStatus::Finished;
+}
+
+int plot(const LogOptions &options, Messages &messages)
+{
+    const trend::PlotOutcome outcome = trend::RenderPlot(options.plot);
+    if (!outcome.drawn) {
+        messages.Say(outcome.error);
+        return ExitStatus::RecordFailed;
+    }
+    if (!outcome.note.isEmpty())
+        messages.Say(outcome.note);
     return ExitStatus::Finished;
 }
 
@@ -77,7 +92,10 @@ int log(const LogOptions &options, Messages &messages)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // A plot draws with fonts, on the offscreen platform; logging needs Qt Core only.
+    const std::unique_ptr<QCoreApplication> app =
+        trend::PlotRequested(argc, argv) ? trend::MakePlotApplication(argc, argv)
+                                         : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("meterlog"));
     QCoreApplication::setApplicationVersion(QStringLiteral(METERS_VERSION));
     Messages messages;
@@ -98,6 +116,8 @@ int main(int argc, char **argv)
         return ExitStatus::Finished;
     case LogOptions::Action::Summary:
         return summarize(options.summaryFile, messages);
+    case LogOptions::Action::Plot:
+        return plot(options, messages);
     case LogOptions::Action::Log:
         break;
     }
