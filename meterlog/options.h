@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/record_line.h"
+#include "platform/readings/trend/plot_rendering.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace meterlog
 {
 
 struct LogOptions {
-    enum class Action { Log, Summary, Help, Version };
+    enum class Action { Log, Summary, Plot, Help, Version };
     Action action = Action::Log;
 
     // Where the board is: a device, or port N of a list of devices (like METER_PORTS), or
@@ -34,6 +35,8 @@ struct LogOptions {
     QString output; // empty: standard output
 
     QString summaryFile;
+
+    trend::PlotRequest plot; // --plot RECORD --output FILE [--size] [--inputs] [--from] [--to]
 
     std::chrono::milliseconds Period() const;
 };
