@@ -1,5 +1,6 @@
 #include "core/reading.h"
 #include "core/reading_summary.h"
+#include "platform/readings/trend/trend_window.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/record_file.h"
 #include "tests/window/window_menu_fixture.h"
@@ -96,6 +97,29 @@ TYPED_TEST(MenuActions, CancelledOrImpossibleFileRecordsNothing)
 
     this->menu().Record->trigger();
     EXPECT_EQ(QFileInfo(this->suggestions.back()).absolutePath(), this->user.Documents());
+}
+
+// A file that takes no more lines (a full disk) is said once; the menu and the trend's title no
+// longer say that the window records, and the window measures on.
+TYPED_TEST(MenuActions, FileThatStopsTakingLinesIsSaidOnce)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full on this system";
+    this->form->ShowTrend();
+    const QString title = this->readings().Trend()->windowTitle();
+    this->answerDialogWith(QStringLiteral("/dev/full"));
+    this->menu().Record->trigger();
+    EXPECT_EQ(this->menu().StopRecording->text(), QStringLiteral("Dejar de grabar (full)"));
+    this->connectBoard();
+    ASSERT_TRUE(WaitUntil([&] { return !this->recorder.boxes.empty(); }));
+    EXPECT_TRUE(this->recorder.boxes.front().text.startsWith(
+        QStringLiteral("No se pueden grabar las lecturas en /dev/full")));
+    EXPECT_FALSE(this->menu().StopRecording->isEnabled());
+    EXPECT_TRUE(this->menu().Record->isEnabled());
+    EXPECT_EQ(this->readings().Trend()->windowTitle(), title);
+    ASSERT_TRUE(this->pollsMore(3));
+    EXPECT_EQ(this->recorder.boxes.size(), 1u);
+    EXPECT_EQ(this->form->Connected, 1);
 }
 
 // --record shows in the menu as a recording from the menu does, and the menu stops it.
