@@ -17,19 +17,23 @@ namespace
 
 using namespace std::chrono_literals;
 constexpr auto ProgressInterval = 1s;
+// A device that is back but still cannot be opened after this long is worth a word (its
+// permissions, or another program that holds it); shorter refusals are udev at work.
+constexpr auto ReopenRefusedWarning = 10s;
 
 } // namespace
 
 MeterLogger::MeterLogger(const LogOptions &options, platform::ReadingRecorder &record,
                          Messages &messages)
-    : options_(options), record_(record), messages_(messages)
+    : options_(options), record_(record), messages_(messages), schedule_(options.Period())
 {
     platform::VaCommSettings settings;
     settings.PortNum = options_.port;
     if (!options_.device.isEmpty())
         settings.Device = QFile::encodeName(options_.device);
     else if (options_.ports)
-        settings.Device = platform::PortDevice(options_.port, QFile::encodeName(*options_.ports), {});
+        settings.Device =
+            platform::PortDevice(options_.port, QFile::encodeName(*options_.ports), {});
     comm_.SetSettings(settings);
 
     if (options_.single) {
@@ -39,9 +43,8 @@ MeterLogger::MeterLogger(const LogOptions &options, platform::ReadingRecorder &r
         four_->Channel = options_.inputs.front();
     }
 
-    poll_.setTimerType(Qt::PreciseTimer);
-    poll_.setInterval(options_.Period());
-    connect(&poll_, &QTimer::timeout, this, &MeterLogger::tick);
+    connect(&schedule_, &RequestSchedule::RequestDue, this, &MeterLogger::tick);
+    connect(&deviceReturn_, &DeviceReturn::Present, this, &MeterLogger::reopen);
     endTimer_.setSingleShot(true);
     endTimer_.setTimerType(Qt::PreciseTimer);
     connect(&endTimer_, &QTimer::timeout, this, &MeterLogger::checkEnd);
@@ -64,13 +67,16 @@ void MeterLogger::Start()
         throw platform::EVaCommError(QStringLiteral("port %1: the list \"%2\" has no entry %1")
                                          .arg(options_.port)
                                          .arg(*options_.ports));
+    devicePath_ = comm_.DevicePath();
     comm_.Open();
     running_.start();
     if (options_.duration) {
         end_ = QDeadlineTimer(*options_.duration, Qt::PreciseTimer);
         checkEnd();
+        if (stopped_)
+            return;
     }
-    poll_.start();
+    schedule_.Start();
     if (messages_.ShowsProgress())
         progress_.start();
 }
@@ -80,7 +86,8 @@ void MeterLogger::Stop(int status)
     if (stopped_)
         return;
     stopped_ = true;
-    poll_.stop();
+    schedule_.Stop();
+    deviceReturn_.Stop();
     progress_.stop();
     endTimer_.stop();
     comm_.OnRxChar = nullptr;
@@ -134,8 +141,11 @@ void MeterLogger::arrival()
             lowTrusted_ = took(ReplyPairing::Kind::Low);
             pairing_.Sent({ReplyPairing::Kind::High, input});
         }
-        if (volts)
+        if (volts) {
             completed(core::NoInput, *volts, high && took(ReplyPairing::Kind::High) && lowTrusted_);
+            if (!stopped_)
+                schedule_.ReadingComplete();
+        }
         return;
     }
     const auto reading = four_->Arrival();
@@ -151,6 +161,8 @@ void MeterLogger::arrival()
         four_->Channel =
             (at == inputs.end() || at + 1 == inputs.end()) ? inputs.front() : *(at + 1);
         completed(reading->channel, reading->volts, trusted);
+        if (!stopped_)
+            schedule_.ReadingComplete();
     }
 }
 
@@ -162,8 +174,12 @@ void MeterLogger::completed(int input, float volts, bool trusted)
     if (!trusted) {
         if (++leftOutInARow_ == 10 && !slowSaid_) {
             slowSaid_ = true;
-            messages_.Say(QStringLiteral("readings left out: the board answers later than the "
-                                         "period (a longer --period helps)"));
+            messages_.Say(
+                schedule_.AsFastAsAnswered()
+                    ? QStringLiteral("readings left out: the board answers later than %1 ms")
+                          .arg(RequestSchedule::ReplyWait.count())
+                    : QStringLiteral("readings left out: the board answers later than the "
+                                     "period (a longer --period helps)"));
         }
         return;
     }
@@ -187,8 +203,59 @@ void MeterLogger::completed(int input, float volts, bool trusted)
 
 void MeterLogger::deviceLost(const QString &reason)
 {
-    messages_.Say(QStringLiteral("the device went away: %1").arg(reason));
-    Stop(ExitStatus::DeviceLost);
+    if (!options_.reconnect) {
+        messages_.Say(QStringLiteral("the device went away: %1").arg(reason));
+        Stop(ExitStatus::DeviceLost);
+        return;
+    }
+    messages_.Say(QStringLiteral("the device went away: %1; waiting for %2 to come back")
+                      .arg(reason, devicePath_));
+    schedule_.Stop();
+    reopenFailing_.invalidate();
+    reopenFailureSaid_ = false;
+    deviceReturn_.Watch(devicePath_);
+}
+
+void MeterLogger::reopen()
+{
+    if (stopped_ || comm_.Active())
+        return;
+    // The same device again, even where a port number found it: another device may hold that
+    // number by now.
+    platform::VaCommSettings settings = comm_.Settings();
+    settings.Device = QFile::encodeName(devicePath_);
+    comm_.SetSettings(settings);
+    try {
+        comm_.Open();
+    } catch (const std::exception &e) {
+        if (!reopenFailing_.isValid())
+            reopenFailing_.start();
+        if (!reopenFailureSaid_ &&
+            std::chrono::milliseconds(reopenFailing_.elapsed()) >= ReopenRefusedWarning) {
+            reopenFailureSaid_ = true;
+            messages_.Say(QStringLiteral("%1 is back but cannot be opened: %2; still trying")
+                              .arg(devicePath_, QString::fromUtf8(e.what())));
+        }
+        return;
+    }
+    deviceReturn_.Stop();
+    messages_.Say(QStringLiteral("%1 is back; logging again").arg(devicePath_));
+    resumeExchange();
+    schedule_.Start();
+}
+
+void MeterLogger::resumeExchange()
+{
+    // A board that comes back knows nothing of the exchange it was in: start a fresh one, and
+    // forget the replies the old connection still owed.
+    if (single_) {
+        single_->Reset();
+    } else {
+        four_->RxState = core::FourChannelExchange::LowByteDue;
+        four_->Channel = options_.inputs.front();
+    }
+    pairing_ = ReplyPairing();
+    answers_ = AnswerWatch();
 }
 
 void MeterLogger::showProgress()

@@ -3,9 +3,11 @@
 #include "core/four_channel_exchange.h"
 #include "core/single_channel_exchange.h"
 #include "meterlog/answer_watch.h"
+#include "meterlog/device_return.h"
 #include "meterlog/messages.h"
 #include "meterlog/options.h"
 #include "meterlog/reply_pairing.h"
+#include "meterlog/request_schedule.h"
 #include "platform/readings/reading_recorder.h"
 #include "platform/serial/vacomm.h"
 
@@ -21,7 +23,8 @@ namespace meterlog
 
 // One logging run: the meters' own exchange with the board on the meters' serial component,
 // every completed reading a line of the record, until the count or the time is reached, the
-// run is stopped, or the device goes away.
+// run is stopped, or the device goes away. With --reconnect a device that goes away is waited
+// for and opened again, and the run goes on into the same record.
 class MeterLogger : public QObject
 {
     Q_OBJECT
@@ -44,6 +47,8 @@ class MeterLogger : public QObject
     void arrival();
     void completed(int input, float volts, bool trusted);
     void deviceLost(const QString &reason);
+    void reopen();
+    void resumeExchange();
     void showProgress();
     void checkEnd();
 
@@ -53,7 +58,11 @@ class MeterLogger : public QObject
     platform::TVaComm comm_;
     std::unique_ptr<core::SingleChannelExchange> single_;
     std::unique_ptr<core::FourChannelExchange> four_;
-    QTimer poll_;
+    RequestSchedule schedule_;
+    DeviceReturn deviceReturn_;
+    QString devicePath_;          // the device the run opened first, and opens again
+    QElapsedTimer reopenFailing_; // since the device is back but cannot be opened
+    bool reopenFailureSaid_ = false;
     QTimer progress_;
     QTimer endTimer_;
     QDeadlineTimer end_ = QDeadlineTimer::Forever;

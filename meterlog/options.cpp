@@ -56,8 +56,14 @@ struct CommandLine {
         QStringLiteral("Poll as unimeter does: one reading per period, no input named.")};
     QCommandLineOption period{
         QStringLiteral("period"),
-        QStringLiteral("Milliseconds per request (default 100 with --single, else 50)."),
+        QStringLiteral("Milliseconds per request (default 100 with --single, else 50); 0: "
+                       "as fast as the board answers, each request right after the last "
+                       "reading, asked again when a reply is 100 ms late."),
         QStringLiteral("MS")};
+    QCommandLineOption reconnect{
+        QStringLiteral("reconnect"),
+        QStringLiteral("When the board goes away (unplugged, reset), say so and wait for its "
+                       "device to come back, then go on appending to the same record.")};
     QCommandLineOption count{QStringLiteral("count"), QStringLiteral("End after N readings."),
                              QStringLiteral("N")};
     QCommandLineOption seconds{QStringLiteral("seconds"),
@@ -71,7 +77,9 @@ struct CommandLine {
                               QStringLiteral("FILE")};
     QCommandLineOption summary{QStringLiteral("summary"),
                                QStringLiteral("Per input of a record: readings, first and last "
-                                              "time, minimum, maximum and mean volts."),
+                                              "time, minimum, maximum and mean volts; then "
+                                              "the gaps, when no reading came for much longer "
+                                              "than the period."),
                                QStringLiteral("FILE")};
     QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Show this text.")};
@@ -79,8 +87,8 @@ struct CommandLine {
 
     explicit CommandLine(QCommandLineParser &parser)
     {
-        parser.addOptions({ports, device, port, inputs, single, period, count, seconds, format,
-                           output, summary, help, version});
+        parser.addOptions({ports, device, port, inputs, single, period, reconnect, count, seconds,
+                           format, output, summary, help, version});
     }
 };
 
@@ -93,8 +101,8 @@ ParsedOptions refuse(const QString &why)
 
 std::chrono::milliseconds LogOptions::Period() const
 {
-    if (period.count() > 0)
-        return period;
+    if (period)
+        return *period;
     return single ? SinglePeriod : FourPeriod;
 }
 
@@ -156,13 +164,14 @@ ParsedOptions ParseLogOptions(const QStringList &arguments)
     }
     if (parser.isSet(cl.period)) {
         const long long ms = parser.value(cl.period).toLongLong(&ok);
-        if (!ok || ms < ShortestPeriod.count() || ms > LongestPeriod.count())
-            return refuse(QStringLiteral("--period needs milliseconds from %1 to %2: '%3'")
+        if (!ok || (ms != 0 && ms < ShortestPeriod.count()) || ms > LongestPeriod.count())
+            return refuse(QStringLiteral("--period needs 0 or milliseconds from %1 to %2: '%3'")
                               .arg(ShortestPeriod.count())
                               .arg(LongestPeriod.count())
                               .arg(parser.value(cl.period)));
         o.period = std::chrono::milliseconds(ms);
     }
+    o.reconnect = parser.isSet(cl.reconnect);
     if (parser.isSet(cl.count)) {
         const long long n = parser.value(cl.count).toLongLong(&ok);
         if (!ok || n < 1)
@@ -205,13 +214,16 @@ QString HelpText()
     return QStringLiteral(
                "Usage: meterlog [--ports LIST | --device PATH] [--port N] [--inputs 0,1,2,3 | "
                "--single]\n"
-               "                [--period MS] [--count N | --seconds S] [--format csv|jsonl] "
-               "[--output FILE]\n"
+               "                [--period MS] [--reconnect] [--count N | --seconds S]\n"
+               "                [--format csv|jsonl] [--output FILE]\n"
                "       meterlog --summary FILE\n\n"
                "Records the readings of a meter board, one line each: local time, input, reading "
                "and volts,\nwith a full stop as decimal separator. The board is polled as the "
                "meters poll it. Ends after\n--count readings or --seconds, or on SIGINT/SIGTERM, "
-               "always after a whole line.\n\n") +
+               "always after a whole line.\n"
+               "With --reconnect a board that goes away ends nothing: meterlog waits for its "
+               "device path\nto come back and appends to the same record; --summary then lists "
+               "the gaps.\n\n") +
            options.mid(options.indexOf(QLatin1String("Options:"))) +
            QStringLiteral("\nExit status: 0 done, 2 wrong command line, 3 port not opened, "
                           "4 device lost,\n5 record not written (or, with --summary, not read).\n");

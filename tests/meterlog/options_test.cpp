@@ -44,6 +44,15 @@ TEST(MeterlogOptions, DefaultsFollowTheMeters)
     EXPECT_EQ(chosen.options->count, 7);
     EXPECT_EQ(chosen.options->output, QStringLiteral("run.csv"));
 
+    EXPECT_FALSE(four.options->AsFastAsAnswered());
+    EXPECT_FALSE(four.options->reconnect);
+    // 0 is no longer "the default": it asks for a request right after each reading.
+    const auto fast = parse({"--period", "0", "--reconnect"});
+    ASSERT_TRUE(fast.options) << fast.error.toStdString();
+    EXPECT_EQ(fast.options->Period(), 0ms);
+    EXPECT_TRUE(fast.options->AsFastAsAnswered());
+    EXPECT_TRUE(fast.options->reconnect);
+
     const auto summary = parse({"--summary", "run.csv"});
     ASSERT_TRUE(summary.options);
     EXPECT_EQ(summary.options->action, LogOptions::Action::Summary);
@@ -70,6 +79,7 @@ TEST(MeterlogOptions, RefusesWhatItCannotDo)
         {"InputTwice", {"--inputs", "1,1"}},
         {"InputsEmpty", {"--inputs", ""}},
         {"PeriodTooShort", {"--period", "5"}},
+        {"PeriodNegative", {"--period", "-1"}},
         {"PeriodNotANumber", {"--period", "fast"}},
         {"CountZero", {"--count", "0"}},
         {"SecondsNegative", {"--seconds", "-1"}},
@@ -79,6 +89,7 @@ TEST(MeterlogOptions, RefusesWhatItCannotDo)
         {"OutputEmpty", {"--output", ""}},
         {"ValueMissing", {"--count"}},
         {"SummaryWithOthers", {"--summary", "run.csv", "--single"}},
+        {"ReconnectTakesNoValue", {"--reconnect=yes"}},
     };
     for (const RefusedCase &c : cases) {
         const auto parsed = parse(c.args);
