@@ -1,5 +1,6 @@
 #include "boardsim/options.h"
 #include "boardsim/simulator.h"
+#include "meters/version.h"
 #include "posix_terminal/standard_streams.h"
 #include "posix_terminal/stop_signals.h"
 
@@ -20,6 +21,10 @@ int main(int argc, char **argv)
     }
     if (options->help) {
         std::fputs(boardsim::UsageText(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("boardsim %s\n", METERS_VERSION);
         return 0;
     }
 

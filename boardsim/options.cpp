@@ -65,12 +65,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string> &args, std::s
     posix_terminal::OptionReader reader(args);
     while (const auto option = reader.Next()) {
         const std::string &a = *option;
-        if (a == "--help" || a == "-h" || a == "--fixed" || a == "--pace") {
+        if (a == "--help" || a == "-h" || a == "--version" || a == "-v" || a == "--fixed" ||
+            a == "--pace") {
             if (reader.HasAttachedValue()) {
                 error = a + " takes no value";
                 return std::nullopt;
             }
-            (a == "--fixed" ? o.fixed : a == "--pace" ? o.pace : o.help) = true;
+            bool &flag = a == "--fixed"               ? o.fixed
+                         : a == "--pace"              ? o.pace
+                         : a == "--help" || a == "-h" ? o.help
+                                                      : o.version;
+            flag = true;
             continue;
         }
         const bool takesValue = a == "--reading" || a == "--volts" || a == "--delay" ||
@@ -144,7 +149,8 @@ Options (a value follows its option, or joins it with '=': --reading=0=512):
                          byte would have crossed, one byte after another
   --link PATH            make PATH a symbolic link to the terminal (removed on exit)
   --log FILE             write each received byte as "<seconds since start> <hex byte>"
-  --help                 show this text
+  -h, --help             show this text and exit
+  -v, --version          show the version and exit
 
 Standard input, one command per line, while running:
   N=R                    hold input N at reading R

@@ -21,6 +21,7 @@ struct Options {
     std::string link;
     std::string log;
     bool help = false;
+    bool version = false;
 };
 
 // Parses the command line; on a mistake returns nothing and sets error.

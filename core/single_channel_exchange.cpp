@@ -14,22 +14,31 @@ void SingleChannelExchange::Tick()
     RxState = LowByteDue;
 }
 
-std::optional<float> SingleChannelExchange::Arrival()
+Taken SingleChannelExchange::Arrival()
 {
     switch (RxState) {
-    case LowByteDue:
-        LowByte = TakeReply(line_, RxText);
+    case LowByteDue: {
+        const auto low = TakeReply(line_, RxText);
+        if (!low)
+            return {Taken::What::Nothing};
+        LowByte = *low;
         // The high byte is due whether or not the line takes the request for it.
         RxState = HighByteDue;
         line_.WriteChar(NextByte);
-        return std::nullopt;
-    case HighByteDue:
-        HighByte = TakeReply(line_, RxText);
+        return {Taken::What::LowByte, RxText.size()};
+    }
+    case HighByteDue: {
+        const auto high = TakeReply(line_, RxText);
+        if (!high)
+            return {Taken::What::Nothing};
+        HighByte = *high;
         RxState = Idle;
-        return ReadingToVolts(HighByte, LowByte);
+        return {Taken::What::Reading, RxText.size(), NoInput, ReadingOf(HighByte, LowByte),
+                ReadingToVolts(HighByte, LowByte)};
+    }
     default:
         // Idle: the input stays pending and the next request's read takes it.
-        return std::nullopt;
+        return {Taken::What::Nothing};
     }
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "core/exchange.h"
 #include "core/serial_line.h"
 #include "firmware/voltmeter_board/src/line_protocol.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace core
 {
 
 // unimeter's poll: 0xFE asks for the low byte, 0xFF for the high byte of the same reading.
-class SingleChannelExchange
+class SingleChannelExchange : public Exchange
 {
   public:
     static constexpr std::uint8_t RequestByte = line_protocol::RequestByte;
@@ -25,12 +25,15 @@ class SingleChannelExchange
     explicit SingleChannelExchange(SerialLine &line) : line_(line) {}
 
     // Poll tick: starts a new exchange, abandoning one in progress.
-    void Tick();
-    // Bytes arrived: returns the volts of a completed reading. Throws std::out_of_range when
-    // the read yields no byte (state left as it was).
-    std::optional<float> Arrival();
+    void Tick() override;
+    // Bytes arrived: the low byte or a completed reading (input NoInput). While idle nothing is
+    // read: the bytes stay pending for the next request's read. A read that yields no byte takes
+    // nothing and leaves the state as it was (RxText then empty).
+    Taken Arrival() override;
+    int Input() const override { return NoInput; }
     // unimeter starts every connection afresh: connect and disconnect put the exchange back to
     // idle, and a held low byte is never used.
+    void ConnectionChanged() override { Reset(); }
     void Reset() { RxState = Idle; }
 
     std::uint8_t RxState = Idle;

@@ -1,10 +1,15 @@
 #include "display/analog_gauge.h"
 
 #include "display/dial_painter.h"
+#include "display/display_accessibility.h"
 
+#include <QAccessible>
+#include <QCursor>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <cmath>
 
 namespace display
@@ -31,6 +36,7 @@ TA3nalogGauge::TA3nalogGauge(QWidget *parent) : QWidget(parent)
 {
     // Every pixel comes from the kept images: nothing beneath needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    InstallDisplayAccessibility();
 }
 
 void TA3nalogGauge::SetSettings(const GaugeSettings &settings)
@@ -51,6 +57,7 @@ void TA3nalogGauge::SetPosition(float value)
         OnOverMax();
     if (value < settings_.IndMinimum && OnOverMin)
         OnOverMin();
+    TellValue();
     const float drawn = drawnPosition_;
     if (frameValid_ && FrameMatchesWidget()) {
         // Synchronous on purpose: the reading is on screen when the call returns.
@@ -60,6 +67,40 @@ void TA3nalogGauge::SetPosition(float value)
     frameValid_ = false;
     EnsureFrame();
     repaint();
+}
+
+void TA3nalogGauge::SetReadout(const GaugeReadout &readout)
+{
+    if (readout == readout_)
+        return;
+    readout_ = readout;
+    TellValue();
+}
+
+QString TA3nalogGauge::ReadoutText() const
+{
+    return display::ReadoutText(readout_, position_);
+}
+
+void TA3nalogGauge::TellValue()
+{
+    // Nothing is put in words unless someone is listening: this runs for every reading.
+    if (QToolTip::isVisible() && underMouse() && QToolTip::text() != ReadoutText())
+        QToolTip::showText(QCursor::pos(), ReadoutText(), this);
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, double(position_));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+bool TA3nalogGauge::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // Made when asked for, so a reading costs no text.
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), ReadoutText(), this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 QImage TA3nalogGauge::FrameImage()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/gauge_settings.h"
+#include "display/gauge_readout.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -16,6 +17,9 @@ namespace display
 // size, the palette or the screen's pixel ratio change. A new position restores from it only the
 // pixels the old needle covered, draws one needle line and one hub disc, and repaints the
 // rectangle around old and new needle at once.
+//
+// Beyond either end of its scale the needle rests on a stop and a range sign is drawn with it;
+// Position keeps the true value, which the tooltip and assistive technology give in words.
 class TA3nalogGauge : public QWidget
 {
     Q_OBJECT
@@ -32,6 +36,11 @@ class TA3nalogGauge : public QWidget
     // An equal value draws nothing; any other is on screen before the call returns.
     void SetPosition(float value);
 
+    // How the value is put in words: the tooltip, and what assistive technology reads.
+    void SetReadout(const GaugeReadout &readout);
+    const GaugeReadout &Readout() const { return readout_; }
+    QString ReadoutText() const;
+
     // Raised by SetPosition for values above IndMaximum / below IndMinimum.
     std::function<void()> OnOverMax;
     std::function<void()> OnOverMin;
@@ -46,12 +55,14 @@ class TA3nalogGauge : public QWidget
     QSize sizeHint() const override;
 
   protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
   private:
     void InvalidateDial();
+    void TellValue();
     bool FrameMatchesWidget() const;
     void EnsureFrame();
     void RebuildDial();
@@ -59,6 +70,7 @@ class TA3nalogGauge : public QWidget
     QRect MoveNeedle(float from);
 
     GaugeSettings settings_;
+    GaugeReadout readout_;
     float position_ = 0.0f;
     float drawnPosition_ = 0.0f; // the needle frame_ shows
     QPixmap dial_;

@@ -15,7 +15,6 @@ namespace
 constexpr int FrameWidth = 2;
 constexpr double NeedlePiece = 16; // length of the needle covered by one box of its region
 constexpr int MaxNeedlePieces = 64;
-constexpr int RangeBandWidth = 4;
 
 QPen LinePen(const QColor &color, int width = 1)
 {
@@ -39,32 +38,6 @@ void PaintFrame(QPainter &p, QSize size, const GaugeSettings &settings, const QP
         p.fillRect(r, t, 1, b - t + 1, bottomRight);
         p.fillRect(l, b, r - l + 1, 1, bottomRight);
     }
-}
-
-// A band along the rim from value `from` to value `to`.
-void PaintRange(QPainter &p, const GaugeGeometry &g, double from, double to, const QColor &color)
-{
-    if (g.scale == 0 || to <= from)
-        return;
-    const double a0 = g.s + g.angle * from / g.scale;
-    const double a1 = g.s + g.angle * to / g.scale;
-    const double r = g.R - RangeBandWidth / 2.0;
-    const QRectF box(g.px - r, g.py - r, 2 * r, 2 * r);
-    p.setPen(LinePen(color, RangeBandWidth));
-    // Qt counts sixteenths of a degree counter-clockwise from three o'clock.
-    p.drawArc(box, RoundHalfEven((180.0 - a0) * 16), -RoundHalfEven((a1 - a0) * 16));
-}
-
-void PaintRanges(QPainter &p, const GaugeGeometry &g, const GaugeSettings &s)
-{
-    const double lo = std::clamp(s.IndMinimum, 0.0, double(s.Scale));
-    const double hi = std::clamp(s.IndMaximum, lo, double(s.Scale));
-    if (s.Options.testFlag(FaceOption::ShowIndicatorMin))
-        PaintRange(p, g, 0, lo, s.MinColor);
-    if (s.Options.testFlag(FaceOption::ShowIndicatorMid))
-        PaintRange(p, g, lo, hi, s.MidColor);
-    if (s.Options.testFlag(FaceOption::ShowIndicatorMax))
-        PaintRange(p, g, hi, s.Scale, s.MaxColor);
 }
 
 } // namespace
@@ -95,7 +68,6 @@ void PaintDial(QPainter &p, QSize size, const GaugeSettings &s, const QPalette &
         // An outline with the same 10 px outside it on every side.
         p.drawRect(m, m, w - 2 * m - 1, h - 2 * m - 1);
     }
-    PaintRanges(p, g, s);
 
     const QFont font = DialFont(s);
     p.setFont(font);
@@ -117,12 +89,6 @@ void PaintDial(QPainter &p, QSize size, const GaugeSettings &s, const QPalette &
             p.setPen(LinePen(s.TicksColor));
             p.drawLine(mainTicks[i].inner, mainTicks[i].outer);
         }
-        if (s.Options.testFlag(FaceOption::ShowCircles)) {
-            p.setPen(LinePen(s.CircleColor));
-            p.setBrush(s.CircleColor);
-            p.drawEllipse(mainTicks[i].outer, s.CircleRadius, s.CircleRadius);
-            p.setBrush(Qt::NoBrush);
-        }
         if (s.Options.testFlag(FaceOption::ShowValues)) {
             const NumberAnchor &a = numbers[i];
             const int tw = fm.horizontalAdvance(a.text);
@@ -134,17 +100,36 @@ void PaintDial(QPainter &p, QSize size, const GaugeSettings &s, const QPalette &
     }
 }
 
+QColor RangeSignFill(const GaugeSettings &s)
+{
+    const QColor wanted = s.RangeSignColor;
+    if (wanted != s.ArrowColor && wanted != s.CenterColor)
+        return wanted;
+    // Whatever the settings say, the sign must not look like the needle.
+    return s.TicksColor != s.ArrowColor && s.TicksColor != s.CenterColor ? s.TicksColor
+                                                                         : s.FaceColor;
+}
+
 void PaintNeedle(QPainter &p, QSize size, const GaugeSettings &s, float value)
 {
     const GaugeGeometry g = ComputeGeometry(size, s);
     p.setRenderHint(QPainter::Antialiasing, s.AntiAliased);
+    const NeedlePlacement placement = PlaceNeedle(g, value);
+    const QPolygon sign = RangeSign(g, s, size, placement.range);
+    if (!sign.isEmpty()) {
+        // Outlined like the ticks, so it reads on any face colour.
+        p.setPen(LinePen(s.TicksColor));
+        p.setBrush(RangeSignFill(s));
+        p.drawPolygon(sign);
+    }
     QPen pen(s.ArrowColor, std::max(1, s.ArrowWidth));
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
     const QPoint pivot = NeedleStart(g);
     // A value that is not a number has no direction: show the hub only.
-    if (std::isfinite(value))
-        p.drawLine(pivot, NeedleEnd(g, value));
+    if (!std::isnan(value))
+        p.drawLine(pivot, PixelAt(g, placement.angle, g.R));
     if (s.Options.testFlag(FaceOption::ShowCenter)) {
         p.setBrush(s.CenterColor);
         p.drawEllipse(pivot, s.CenterRadius, s.CenterRadius);
@@ -173,9 +158,13 @@ std::vector<QRect> NeedleBoxes(QSize size, const GaugeSettings &s, float value)
         const int r = std::max(0, s.CenterRadius) + pad;
         add(QRect(pivot.x() - r, pivot.y() - r, 2 * r + 1, 2 * r + 1));
     }
-    if (std::isfinite(value)) {
+    const NeedlePlacement placement = PlaceNeedle(g, value);
+    const QPolygon sign = RangeSign(g, s, size, placement.range);
+    if (!sign.isEmpty())
+        add(sign.boundingRect().adjusted(-1, -1, 1, 1));
+    if (!std::isnan(value)) {
         const QPointF a = pivot;
-        const QPointF b = NeedleEnd(g, value);
+        const QPointF b = PixelAt(g, placement.angle, g.R);
         const double length = QLineF(a, b).length();
         const int pieces = std::clamp(int(length / NeedlePiece) + 1, 1, MaxNeedlePieces);
         for (int i = 0; i < pieces; ++i) {

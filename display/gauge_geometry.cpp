@@ -98,13 +98,26 @@ QPoint PixelAt(const GaugeGeometry &g, double angle, double radius)
     return {RoundHalfEven(p.x()), RoundHalfEven(p.y())};
 }
 
+NeedlePlacement PlaceNeedle(const GaugeGeometry &g, double value)
+{
+    if (g.scale <= 0 || g.angle <= 0 || std::isnan(value))
+        return {g.s, NeedleRange::Within};
+    const double degreesPerUnit = g.angle / g.scale;
+    const double lowStop = g.s - NeedleOvertravel;
+    const double highStop = g.s + g.angle + NeedleOvertravel;
+    // The position is single precision: compared at that precision, a value set as 12.3 is on
+    // a stop 12.3 away, not a hair past it.
+    const float v = static_cast<float>(value);
+    if (v > static_cast<float>(g.scale + NeedleOvertravel / degreesPerUnit))
+        return {highStop, NeedleRange::Over};
+    if (v < static_cast<float>(-NeedleOvertravel / degreesPerUnit))
+        return {lowStop, NeedleRange::Under};
+    return {std::clamp(g.s + degreesPerUnit * value, lowStop, highStop), NeedleRange::Within};
+}
+
 double NeedleAngle(const GaugeGeometry &g, double value)
 {
-    if (g.scale == 0)
-        return g.s;
-    // Reduce first: a huge value must still give a usable angle.
-    const double turns = g.angle * value / g.scale;
-    return g.s + NormalisedDegrees(turns);
+    return PlaceNeedle(g, value).angle;
 }
 
 QPoint NeedleStart(const GaugeGeometry &g)
@@ -175,6 +188,47 @@ std::vector<NumberAnchor> NumberAnchors(const GaugeGeometry &g, const GaugeSetti
 QPoint NumberTopLeft(const NumberAnchor &anchor, int textWidth)
 {
     return {RoundHalfEven(anchor.centreX - textWidth / 2.0), anchor.top};
+}
+
+QPolygon RangeSign(const GaugeGeometry &g, const GaugeSettings &settings, QSize size,
+                   NeedleRange range)
+{
+    if (range == NeedleRange::Within || g.scale <= 0 || g.angle <= 0)
+        return {};
+    // Tip to base along the scale, and the base's width across it, in pixels.
+    constexpr double Length = 16;
+    constexpr double Width = 12;
+    // Clear space between the resting needle and the sign's nearest corner.
+    constexpr double Gap = 3;
+    const double turn = range == NeedleRange::Over ? 1.0 : -1.0;
+    const double stop =
+        range == NeedleRange::Over ? g.s + g.angle + NeedleOvertravel : g.s - NeedleOvertravel;
+    // Inside the margin (or the frame), a pixel off it.
+    const int inset = settings.Options.testFlag(FaceOption::ShowMargin) ? settings.Margin + 2 : 3;
+    const QRect room = QRect(QPoint(0, 0), size).adjusted(inset, inset, -inset, -inset);
+    const double hub = std::max(0, settings.CenterRadius) + Length;
+    // On the tick band if it fits there, else as near to it as the room allows.
+    for (double r = g.R - settings.LengthMainTicks / 2.0; r > hub + Width; r -= 1) {
+        // The angle past the stop at which the base's inner corner keeps Gap from the needle:
+        // (r - Width/2) sin d - (Length/2) cos d = Gap.
+        const double a = r - Width / 2;
+        const double b = Length / 2;
+        const double d = std::atan2(b, a) + std::asin(std::min(1.0, Gap / std::hypot(a, b)));
+        const double centre = stop + turn * d * 180.0 / std::numbers::pi;
+        const QPointF c = PointAt(g, centre, r);
+        // Along the scale the way the value left it, and outward from the pivot.
+        const QPointF along = QPointF(SinDeg(centre), -CosDeg(centre)) * turn;
+        const QPointF out(-CosDeg(centre), -SinDeg(centre));
+        const QPointF corners[] = {c + along * (Length / 2),
+                                   c - along * (Length / 2) + out * (Width / 2),
+                                   c - along * (Length / 2) - out * (Width / 2)};
+        QPolygon sign;
+        for (const QPointF &p : corners)
+            sign << QPoint(RoundHalfEven(p.x()), RoundHalfEven(p.y()));
+        if (room.contains(sign.boundingRect()))
+            return sign;
+    }
+    return {};
 }
 
 QPoint CaptionTopLeft(const GaugeGeometry &g, int textWidth)

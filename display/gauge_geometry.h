@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QPointF>
+#include <QPolygon>
 #include <QSize>
 #include <QString>
 #include <vector>
@@ -48,10 +49,36 @@ GaugeGeometry ComputeGeometry(QSize size, const GaugeSettings &settings);
 QPointF PointAt(const GaugeGeometry &g, double angle, double radius);
 QPoint PixelAt(const GaugeGeometry &g, double angle, double radius);
 
-// Needle: from the integer part of the pivot to the rim at the value's angle (not limited).
+// How far past either end mark the needle can turn. Beyond that it rests on a stop, as a
+// moving-coil pointer rests on its peg: it never turns on round the pivot, where a high value
+// would point at a low mark and be read as one.
+constexpr double NeedleOvertravel = 3.0;
+
+// Where a value lies against what the needle can show.
+enum class NeedleRange {
+    Within, // the needle stands on the value's own angle
+    Under,  // below the low stop: the needle rests on it
+    Over,   // above the high stop: the needle rests on it
+};
+
+struct NeedlePlacement {
+    double angle = 0;
+    NeedleRange range = NeedleRange::Within;
+};
+
+// The needle's angle for a value: s + angle * value / scale up to the stops NeedleOvertravel
+// degrees beyond the end marks, the stop itself past them. A value that is not a number has no
+// direction (it is never drawn) and is placed on the scale's start.
+NeedlePlacement PlaceNeedle(const GaugeGeometry &g, double value);
 double NeedleAngle(const GaugeGeometry &g, double value);
 QPoint NeedleStart(const GaugeGeometry &g);
 QPoint NeedleEnd(const GaugeGeometry &g, double value);
+
+// The sign that the needle rests on a stop: a small triangle just beyond that stop, pointing
+// the way the value went off the scale, kept inside the margin and clear of the resting needle.
+// Empty for a value within the stops, or where the gauge is too small to hold it.
+QPolygon RangeSign(const GaugeGeometry &g, const GaugeSettings &settings, QSize size,
+                   NeedleRange range);
 
 // Angle of mark i of a scale cut into `intervals` equal steps: main marks take N intervals,
 // sub marks 5N.

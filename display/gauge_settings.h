@@ -11,12 +11,8 @@ namespace display
 // What a gauge draws on its dial; combined as flags.
 enum class FaceOption {
     ShowMargin = 1,
-    ShowCircles = 2,
     ShowMainTicks = 4,
     ShowSubTicks = 8,
-    ShowIndicatorMin = 16,
-    ShowIndicatorMid = 32,
-    ShowIndicatorMax = 64,
     ShowValues = 128,
     ShowCenter = 256,
     ShowFrame = 512,
@@ -37,7 +33,6 @@ struct GaugeSettings {
     int Margin = 10;
     int ArrowWidth = 1;
     int CenterRadius = 8;
-    int CircleRadius = 3;
     QColor FaceColor{240, 240, 240};
     QColor MarginColor{0, 0, 0};
     QColor TicksColor{0, 0, 0};
@@ -45,10 +40,10 @@ struct GaugeSettings {
     QColor CaptionColor{0, 0, 0};
     QColor ArrowColor{255, 0, 0};
     QColor CenterColor{255, 0, 0};
-    QColor MinColor{0, 128, 0};
-    QColor MidColor{255, 255, 0};
-    QColor MaxColor{255, 0, 0};
-    QColor CircleColor{0, 0, 128};
+    // The gauge's under-minimum and over-maximum events are raised below and above these.
+    // The sign that the value lies beyond a stop. Never the needle's colour: a sign that could be
+    // taken for the needle would show a value that is not there.
+    QColor RangeSignColor{255, 160, 0};
     double IndMinimum = 1;
     double IndMaximum = 4;
     FaceOptions Options = FaceOption::ShowMargin | FaceOption::ShowMainTicks |

@@ -106,6 +106,22 @@ std::vector<IndicatorCell> LayoutIndicatorCells(std::string_view text, int cells
     return out;
 }
 
+std::size_t ShownLength(std::string_view text, int cells)
+{
+    if (cells <= 0)
+        return 0;
+    // The same count as the layout's: padding takes no character, so only the cut matters.
+    int used = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (JoinsPrevious(text, i))
+            continue;
+        if (used == cells)
+            return i;
+        ++used;
+    }
+    return text.size();
+}
+
 std::uint8_t SegmentsFor(char symbol)
 {
     for (const Form &f : forms)

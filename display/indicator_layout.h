@@ -19,6 +19,10 @@ struct IndicatorCell {
 // text is right-aligned; a long one is cut (never rounded) after the last cell.
 std::vector<IndicatorCell> LayoutIndicatorCells(std::string_view text, int cells);
 
+// How many characters from the start of `text` the cells show; the rest is cut. The shown
+// digits are that prefix, which is what the indicator says to assistive technology.
+std::size_t ShownLength(std::string_view text, int cells);
+
 // Seven segments, bit i for segment i: top, upper right, lower right, bottom, lower left,
 // upper left, middle.
 enum Segment : std::uint8_t {

@@ -2,7 +2,9 @@
 
 #include "display/indicator_layout.h"
 #include "display/segment_shapes.h"
+#include "display/display_accessibility.h"
 
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -45,6 +47,7 @@ QByteArray ToCellText(const QString &text)
 TIAeverLiquidIndicator::TIAeverLiquidIndicator(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    InstallDisplayAccessibility();
 }
 
 void TIAeverLiquidIndicator::SetSettings(const IndicatorSettings &settings)
@@ -59,8 +62,20 @@ void TIAeverLiquidIndicator::SetIndicatorstring(const QString &text)
 {
     if (text == text_)
         return;
+    const QString shown = QAccessible::isActive() ? ShownText() : QString();
     text_ = text;
     update();
+    // A screen reader hears of it only when the digits shown change.
+    if (QAccessible::isActive() && ShownText() != shown) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString TIAeverLiquidIndicator::ShownText() const
+{
+    return text_.left(
+        qsizetype(ShownLength(ToCellText(text_).toStdString(), settings_.SignNumber)));
 }
 
 QRect TIAeverLiquidIndicator::DigitArea() const

@@ -35,6 +35,8 @@ class TIAeverLiquidIndicator : public QWidget
     QString Indicatorstring() const { return text_; }
     // An equal text changes nothing; a different one shows at the next repaint.
     void SetIndicatorstring(const QString &text);
+    // The part of Indicatorstring the cells show (the rest is cut, never rounded).
+    QString ShownText() const;
 
     // The rectangle holding the digit cells, inside the bevels and the gap.
     QRect DigitArea() const;

@@ -10,6 +10,7 @@ enum ExitStatus : int {
     PortNotOpened = 3, // the port cannot be opened
     DeviceLost = 4,    // the device went away while logging
     RecordFailed = 5,  // the record cannot be written (or, for --summary, read)
+    NoReadings = 6,    // the run ended without a reading recorded (for --summary: none in it)
 };
 
 } // namespace meterlog

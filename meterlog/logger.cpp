@@ -1,7 +1,10 @@
 #include "meterlog/logger.h"
 
+#include "core/four_channel_exchange.h"
 #include "core/reading.h"
+#include "core/single_channel_exchange.h"
 #include "meterlog/exit_status.h"
+#include "platform/serial/open_failure.h"
 #include "platform/serial/port_names.h"
 
 #include <QFile>
@@ -36,12 +39,8 @@ MeterLogger::MeterLogger(const LogOptions &options, platform::ReadingRecorder &r
             platform::PortDevice(options_.port, QFile::encodeName(*options_.ports), {});
     comm_.SetSettings(settings);
 
-    if (options_.single) {
-        single_ = std::make_unique<core::SingleChannelExchange>(comm_);
-    } else {
-        four_ = std::make_unique<core::FourChannelExchange>(comm_);
-        four_->Channel = options_.inputs.front();
-    }
+    exchange_ = makeExchange();
+    connect(this, &MeterLogger::ReadingTaken, this, &MeterLogger::record);
 
     connect(&schedule_, &RequestSchedule::RequestDue, this, &MeterLogger::tick);
     connect(&deviceReturn_, &DeviceReturn::Present, this, &MeterLogger::reopen);
@@ -60,15 +59,49 @@ MeterLogger::~MeterLogger()
     comm_.OnDeviceLost = nullptr;
 }
 
+std::unique_ptr<core::Exchange> MeterLogger::makeExchange()
+{
+    if (options_.single)
+        return std::make_unique<core::SingleChannelExchange>(comm_);
+    auto four = std::make_unique<core::FourChannelExchange>(comm_);
+    four->SetInputs(options_.inputs);
+    return four;
+}
+
+void MeterLogger::pickInput()
+{
+    // The single-channel exchange never names an input: the board answers for the one picked
+    // last, so picking it once makes the record know it.
+    if (options_.single && options_.input)
+        comm_.WriteChar(*options_.input);
+}
+
 void MeterLogger::Start()
 {
+    // A device given by its path has no port number to go by.
+    const QString portName =
+        options_.device.isEmpty() ? QStringLiteral("COM%1").arg(options_.port) : QString();
     // A list without this port's entry names no device; the detected ports must not stand in.
-    if (options_.ports && comm_.Settings().Device.isEmpty())
-        throw platform::EVaCommError(QStringLiteral("port %1: the list \"%2\" has no entry %1")
-                                         .arg(options_.port)
-                                         .arg(*options_.ports));
+    if (options_.ports && comm_.Settings().Device.isEmpty()) {
+        platform::OpenFailureFacts facts;
+        facts.portName = portName;
+        facts.portNumber = options_.port;
+        facts.portsListed = true;
+        facts.portList = *options_.ports;
+        throw platform::EVaCommError(platform::OpenFailureLine(facts));
+    }
     devicePath_ = comm_.DevicePath();
-    comm_.Open();
+    try {
+        comm_.Open();
+    } catch (const platform::EVaCommError &e) {
+        if (!e.OpenFailure())
+            throw;
+        platform::OpenFailureFacts facts = *e.OpenFailure();
+        facts.portName = portName;
+        throw platform::EVaCommError(platform::OpenFailureLine(facts));
+    }
+    board_ = platform::PortPlace(portName, comm_.DevicePath());
+    pickInput();
     running_.start();
     if (options_.duration) {
         end_ = QDeadlineTimer(*options_.duration, Qt::PreciseTimer);
@@ -86,6 +119,11 @@ void MeterLogger::Stop(int status)
     if (stopped_)
         return;
     stopped_ = true;
+    // A run that recorded nothing has not done what it was started for, whatever ended it.
+    if (status == ExitStatus::Finished && readings_ == 0) {
+        messages_.Say(NothingRecordedMessage());
+        status = ExitStatus::NoReadings;
+    }
     schedule_.Stop();
     deviceReturn_.Stop();
     progress_.stop();
@@ -112,104 +150,96 @@ void MeterLogger::checkEnd()
 
 void MeterLogger::tick()
 {
+    ++requests_;
     if (answers_.Request() == AnswerWatch::Change::StoppedAnswering)
-        messages_.Say(QStringLiteral("the board has not answered %1 requests in a row; "
+        messages_.Say(QStringLiteral("the board on %1 has not answered %2 requests in a row; "
                                      "still asking")
+                          .arg(board_)
                           .arg(AnswerWatch::MissedInARow));
-    if (single_)
-        single_->Tick();
-    else
-        four_->Tick();
-    pairing_.Sent({ReplyPairing::Kind::Low, single_ ? core::NoInput : int(four_->Channel)});
+    exchange_->Tick();
+    pairing_.Sent({ReplyPairing::Kind::Low, exchange_->Input()});
 }
 
 void MeterLogger::arrival()
 {
-    // The step the exchange takes: the low byte (it then sends 0xFF), or the high byte. The
-    // single-channel exchange reads nothing while idle.
-    const std::uint8_t before = single_ ? single_->RxState : four_->RxState;
-    const bool low = single_ ? before == 1 : before == 0;
-    const bool high = single_ ? before == 2 : before == 1;
-    // The input the exchange takes the byte for (the four-channel one moves on only after).
-    const int input = single_ ? core::NoInput : int(four_->Channel);
-    const auto took = [&](ReplyPairing::Kind kind) {
-        return pairing_.Took((single_ ? single_->RxText : four_->RxText).size(), {kind, input});
-    };
-    if (single_) {
-        const auto volts = single_->Arrival();
-        if (low) {
-            lowTrusted_ = took(ReplyPairing::Kind::Low);
-            pairing_.Sent({ReplyPairing::Kind::High, input});
-        }
-        if (volts) {
-            completed(core::NoInput, *volts, high && took(ReplyPairing::Kind::High) && lowTrusted_);
-            if (!stopped_)
-                schedule_.ReadingComplete();
-        }
+    // The low byte (the exchange has then sent 0xFF), a completed reading, or nothing at all.
+    const core::Taken taken = exchange_->Arrival();
+    switch (taken.what) {
+    case core::Taken::What::Nothing:
         return;
-    }
-    const auto reading = four_->Arrival();
-    if (low) {
-        lowTrusted_ = took(ReplyPairing::Kind::Low);
-        pairing_.Sent({ReplyPairing::Kind::High, input});
-    }
-    if (reading) {
-        const bool trusted = high && took(ReplyPairing::Kind::High) && lowTrusted_;
-        // The exchange moves on to the next input; the list says which one that is.
-        const auto &inputs = options_.inputs;
-        const auto at = std::find(inputs.begin(), inputs.end(), reading->channel);
-        four_->Channel =
-            (at == inputs.end() || at + 1 == inputs.end()) ? inputs.front() : *(at + 1);
-        completed(reading->channel, reading->volts, trusted);
+    case core::Taken::What::LowByte:
+        lowTrusted_ = pairing_.Took(taken.bytesRead, {ReplyPairing::Kind::Low, taken.input});
+        pairing_.Sent({ReplyPairing::Kind::High, taken.input});
+        return;
+    case core::Taken::What::Reading:
+        completed(taken, pairing_.Took(taken.bytesRead, {ReplyPairing::Kind::High, taken.input}) &&
+                             lowTrusted_);
+        // With period 0 the next request goes out now, trusted reading or not.
         if (!stopped_)
             schedule_.ReadingComplete();
+        return;
     }
 }
 
-void MeterLogger::completed(int input, float volts, bool trusted)
+void MeterLogger::completed(const core::Taken &reading, bool trusted)
 {
+    // With --single --input the board answers for the input picked at connect.
+    const int input = options_.single && options_.input ? int(*options_.input) : reading.input;
     if (answers_.Reading() == AnswerWatch::Change::AnswersAgain)
-        messages_.Say(QStringLiteral("the board answers again"));
+        messages_.Say(QStringLiteral("the board on %1 answers again").arg(board_));
     // The meters show a reading of two replies for a moment; a record would keep it for good.
     if (!trusted) {
+        ++leftOut_;
         if (++leftOutInARow_ == 10 && !slowSaid_) {
             slowSaid_ = true;
             messages_.Say(
                 schedule_.AsFastAsAnswered()
-                    ? QStringLiteral("readings left out: the board answers later than %1 ms")
+                    ? QStringLiteral("readings left out: the board on %1 answers later than %2 ms")
+                          .arg(board_)
                           .arg(RequestSchedule::ReplyWait.count())
-                    : QStringLiteral("readings left out: the board answers later than the "
-                                     "period (a longer --period helps)"));
+                    : QStringLiteral("readings left out: the board on %1 answers later than the "
+                                     "period (a longer --period helps)")
+                          .arg(board_));
         }
         return;
     }
     leftOutInARow_ = 0;
-    const std::uint8_t high = single_ ? single_->HighByte : four_->HighByte;
-    const std::uint8_t low = single_ ? single_->LowByte : four_->LowByte;
-    try {
-        record_.Record(input, core::ReadingOf(high, low), volts);
-    } catch (const platform::RecordError &e) {
-        messages_.Say(QStringLiteral("cannot write to %1: %2").arg(e.Target, e.Reason));
-        Stop(ExitStatus::RecordFailed);
+    const platform::RecordClock::Now now = clock_.Read();
+    emit ReadingTaken(core::RecordEntry{now.utcMilliseconds, now.utcOffsetMinutes, input,
+                                        reading.reading, reading.volts});
+    // The record could not take it: the run has ended.
+    if (stopped_)
         return;
-    }
     ++readings_;
     if (messages_.ShowsProgress())
         lastReading_ = (input < 0 ? QString() : QStringLiteral("A%1 ").arg(input)) +
-                       QString::fromStdString(core::RecordVoltsText(volts)) + QStringLiteral(" V");
+                       QString::fromStdString(core::RecordVoltsText(reading.volts)) +
+                       QStringLiteral(" V");
     if (options_.count && readings_ >= *options_.count)
         Stop(ExitStatus::Finished);
 }
 
-void MeterLogger::deviceLost(const QString &reason)
+void MeterLogger::record(const core::RecordEntry &reading)
 {
+    try {
+        record_.Record(reading);
+    } catch (const platform::RecordError &e) {
+        messages_.Say(QStringLiteral("cannot write to %1: %2").arg(e.Target, e.Reason));
+        Stop(ExitStatus::RecordFailed);
+    }
+}
+
+void MeterLogger::deviceLost(const QString &)
+{
+    // The component's reason is the windows' text; the system's own words go in this one.
     if (!options_.reconnect) {
-        messages_.Say(QStringLiteral("the device went away: %1").arg(reason));
+        messages_.Say(
+            QStringLiteral("the board on %1 went away: %2").arg(board_, comm_.LossCause()));
         Stop(ExitStatus::DeviceLost);
         return;
     }
-    messages_.Say(QStringLiteral("the device went away: %1; waiting for %2 to come back")
-                      .arg(reason, devicePath_));
+    messages_.Say(QStringLiteral("the board on %1 went away: %2; waiting for %3 to come back")
+                      .arg(board_, comm_.LossCause(), devicePath_));
     schedule_.Stop();
     reopenFailing_.invalidate();
     reopenFailureSaid_ = false;
@@ -233,29 +263,37 @@ void MeterLogger::reopen()
         if (!reopenFailureSaid_ &&
             std::chrono::milliseconds(reopenFailing_.elapsed()) >= ReopenRefusedWarning) {
             reopenFailureSaid_ = true;
-            messages_.Say(QStringLiteral("%1 is back but cannot be opened: %2; still trying")
-                              .arg(devicePath_, QString::fromUtf8(e.what())));
+            messages_.Say(QStringLiteral("the board on %1 is back but cannot be opened: %2; "
+                                         "still trying")
+                              .arg(board_, QString::fromUtf8(e.what())));
         }
         return;
     }
     deviceReturn_.Stop();
-    messages_.Say(QStringLiteral("%1 is back; logging again").arg(devicePath_));
-    resumeExchange();
+    messages_.Say(QStringLiteral("the board on %1 is back; logging again").arg(board_));
+    // A board that comes back knows nothing of the exchange it was in: a fresh one, with the
+    // input picked again, and none of the replies the old connection still owed.
+    exchange_ = makeExchange();
+    pairing_ = ReplyPairing();
+    answers_ = AnswerWatch();
+    pickInput();
     schedule_.Start();
 }
 
-void MeterLogger::resumeExchange()
+QString MeterLogger::NothingRecordedMessage() const
 {
-    // A board that comes back knows nothing of the exchange it was in: start a fresh one, and
-    // forget the replies the old connection still owed.
-    if (single_) {
-        single_->Reset();
-    } else {
-        four_->RxState = core::FourChannelExchange::LowByteDue;
-        four_->Channel = options_.inputs.front();
-    }
-    pairing_ = ReplyPairing();
-    answers_ = AnswerWatch();
+    if (requests_ == 0)
+        return QStringLiteral("no reading recorded: the run ended before the first request to "
+                              "the board on %1")
+            .arg(board_);
+    if (leftOut_ > 0)
+        return QStringLiteral("no reading recorded: the board on %1 answered, but always later "
+                              "than the period (a longer --period helps)")
+            .arg(board_);
+    return QStringLiteral("no reading recorded: nothing on %1 answered %2 request(s); is the "
+                          "board on that port, with its firmware running?")
+        .arg(board_)
+        .arg(requests_);
 }
 
 void MeterLogger::showProgress()

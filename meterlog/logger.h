@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/four_channel_exchange.h"
-#include "core/single_channel_exchange.h"
+#include "core/exchange.h"
+#include "core/record_line.h"
 #include "meterlog/answer_watch.h"
 #include "meterlog/device_return.h"
 #include "meterlog/messages.h"
@@ -9,6 +9,7 @@
 #include "meterlog/reply_pairing.h"
 #include "meterlog/request_schedule.h"
 #include "platform/readings/reading_recorder.h"
+#include "platform/readings/record_clock.h"
 #include "platform/serial/vacomm.h"
 
 #include <QDeadlineTimer>
@@ -22,9 +23,10 @@ namespace meterlog
 {
 
 // One logging run: the meters' own exchange with the board on the meters' serial component,
-// every completed reading a line of the record, until the count or the time is reached, the
-// run is stopped, or the device goes away. With --reconnect a device that goes away is waited
-// for and opened again, and the run goes on into the same record.
+// every trusted reading raised as ReadingTaken and written as a line of the record, until the
+// count or the time is reached, the run is stopped, or the device goes away. With --reconnect a
+// device that goes away is waited for and opened again, and the run goes on into the same
+// record.
 class MeterLogger : public QObject
 {
     Q_OBJECT
@@ -32,23 +34,33 @@ class MeterLogger : public QObject
     MeterLogger(const LogOptions &options, platform::ReadingRecorder &record, Messages &messages);
     ~MeterLogger() override;
 
-    // Opens the port and starts polling. Throws platform::EVaCommError when the port cannot be
-    // opened; nothing is polled then.
+    // Opens the port, picks the input of --single --input, and starts polling. Throws
+    // platform::EVaCommError when the port cannot be opened, its message the line that says
+    // why and what to do; nothing is polled then.
     void Start();
     // Ends the run: no more requests, the port closed, then Finished(status). Only the first
-    // call counts.
+    // call counts. A run that ends as it should but has recorded nothing says why and ends
+    // with ExitStatus::NoReadings.
     void Stop(int status);
 
+    // Why a run recorded nothing, with the board's port and device.
+    QString NothingRecordedMessage() const;
+
   signals:
+    // One completed exchange whose two bytes were the board's sole answers to their requests:
+    // the moment, the input (core::NoInput with --single), the raw reading and its volts.
+    void ReadingTaken(const core::RecordEntry &reading);
     void Finished(int status);
 
   private:
     void tick();
     void arrival();
-    void completed(int input, float volts, bool trusted);
+    void completed(const core::Taken &reading, bool trusted);
+    void record(const core::RecordEntry &reading);
     void deviceLost(const QString &reason);
     void reopen();
-    void resumeExchange();
+    std::unique_ptr<core::Exchange> makeExchange();
+    void pickInput();
     void showProgress();
     void checkEnd();
 
@@ -56,8 +68,8 @@ class MeterLogger : public QObject
     platform::ReadingRecorder &record_;
     Messages &messages_;
     platform::TVaComm comm_;
-    std::unique_ptr<core::SingleChannelExchange> single_;
-    std::unique_ptr<core::FourChannelExchange> four_;
+    std::unique_ptr<core::Exchange> exchange_;
+    platform::RecordClock clock_;
     RequestSchedule schedule_;
     DeviceReturn deviceReturn_;
     QString devicePath_;          // the device the run opened first, and opens again
@@ -69,6 +81,9 @@ class MeterLogger : public QObject
     QElapsedTimer running_;
     AnswerWatch answers_;
     long long readings_ = 0;
+    long long requests_ = 0;
+    long long leftOut_ = 0;
+    QString board_; // "COM1 (/dev/ttyACM0)", or the device given, for every message
     ReplyPairing pairing_;
     bool lowTrusted_ = false;
     int leftOutInARow_ = 0;

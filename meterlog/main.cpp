@@ -48,6 +48,14 @@ int summarize(const QString &path, Messages &messages)
                 gaps.Learn(reading->time);
         }))
         return ExitStatus::RecordFailed;
+    if (summary.Inputs().empty()) {
+        messages.Say(
+            QStringLiteral("%1 holds no reading").arg(path) +
+            (summary.Unreadable() > 0
+                 ? QStringLiteral(" (%1 line(s) are not whole readings)").arg(summary.Unreadable())
+                 : QString()));
+        return ExitStatus::NoReadings;
+    }
     // The gaps are judged against the record's own pace, known only after a first pass.
     const bool gapsFound = !file.isSequential() && file.seek(0);
     if (gapsFound && !readRecord(file, messages, [&](std::string_view line) {
@@ -92,7 +100,7 @@ int log(const LogOptions &options, Messages &messages)
     try {
         logger.Start();
     } catch (const std::exception &e) {
-        messages.Say(QStringLiteral("cannot open the port: %1").arg(QString::fromUtf8(e.what())));
+        messages.Say(QString::fromUtf8(e.what()));
         return ExitStatus::PortNotOpened;
     }
     return QCoreApplication::exec();

@@ -1,5 +1,8 @@
 #include "meterlog/options.h"
 
+#include "core/exchange_timing.h"
+#include "meterlog/request_schedule.h"
+
 #include <QCommandLineParser>
 
 #include <algorithm>
@@ -13,8 +16,6 @@ namespace
 
 using namespace std::chrono_literals;
 
-constexpr auto SinglePeriod = 100ms; // unimeter's poll
-constexpr auto FourPeriod = 50ms;    // quadmeter's poll, per input
 // Below this the four-channel request's own 5 ms pause would fill the period.
 constexpr auto ShortestPeriod = 10ms;
 constexpr auto LongestPeriod = std::chrono::milliseconds(std::chrono::hours(1));
@@ -26,7 +27,7 @@ std::optional<std::vector<std::uint8_t>> parseInputs(const QString &text)
     for (const QString &item : text.split(QLatin1Char(','))) {
         bool ok = false;
         const int input = item.trimmed().toInt(&ok);
-        if (!ok || input < 0 || input > 3)
+        if (!ok || input < 0 || input >= core::InputCount)
             return std::nullopt;
         if (std::find(inputs.begin(), inputs.end(), input) != inputs.end())
             return std::nullopt;
@@ -53,12 +54,20 @@ struct CommandLine {
         QStringLiteral("LIST")};
     QCommandLineOption single{
         QStringLiteral("single"),
-        QStringLiteral("Poll as unimeter does: one reading per period, no input named.")};
+        QStringLiteral("Poll as unimeter does: one reading per period, no input named; the "
+                       "board answers for the input picked last (by quadmeter, or --input).")};
+    QCommandLineOption input{QStringLiteral("input"),
+                             QStringLiteral("With --single: pick input N (0 to 3) once at "
+                                            "connect, so that the record names it."),
+                             QStringLiteral("N")};
     QCommandLineOption period{
         QStringLiteral("period"),
-        QStringLiteral("Milliseconds per request (default 100 with --single, else 50); 0: "
-                       "as fast as the board answers, each request right after the last "
-                       "reading, asked again when a reply is 100 ms late."),
+        QStringLiteral("Milliseconds per request (default %1 with --single, else %2); 0: as "
+                       "fast as the board answers, each request right after the last reading, "
+                       "asked again when a reply is %3 ms late.")
+            .arg(core::SingleChannelPollPeriod.count())
+            .arg(core::FourChannelPollPeriod.count())
+            .arg(RequestSchedule::ReplyWait.count()),
         QStringLiteral("MS")};
     QCommandLineOption reconnect{
         QStringLiteral("reconnect"),
@@ -83,12 +92,13 @@ struct CommandLine {
                                QStringLiteral("FILE")};
     QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Show this text.")};
-    QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version.")};
+    QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Show the version.")};
 
     explicit CommandLine(QCommandLineParser &parser)
     {
-        parser.addOptions({ports, device, port, inputs, single, period, reconnect, count, seconds,
-                           format, output, summary, help, version});
+        parser.addOptions({ports, device, port, inputs, single, input, period, reconnect, count,
+                           seconds, format, output, summary, help, version});
     }
 };
 
@@ -103,7 +113,7 @@ std::chrono::milliseconds LogOptions::Period() const
 {
     if (period)
         return *period;
-    return single ? SinglePeriod : FourPeriod;
+    return single ? core::SingleChannelPollPeriod : core::FourChannelPollPeriod;
 }
 
 ParsedOptions ParseLogOptions(const QStringList &arguments)
@@ -132,9 +142,9 @@ ParsedOptions ParseLogOptions(const QStringList &arguments)
         o.summaryFile = parser.value(cl.summary);
         return {o, {}};
     }
-    for (const auto &[a, b] :
-         {std::pair{&cl.ports, &cl.device}, std::pair{&cl.port, &cl.device},
-          std::pair{&cl.inputs, &cl.single}, std::pair{&cl.count, &cl.seconds}}) {
+    for (const auto &[a, b] : {std::pair{&cl.ports, &cl.device}, std::pair{&cl.port, &cl.device},
+                               std::pair{&cl.inputs, &cl.single}, std::pair{&cl.inputs, &cl.input},
+                               std::pair{&cl.count, &cl.seconds}}) {
         if (parser.isSet(*a) && parser.isSet(*b))
             return refuse(QStringLiteral("--%1 and --%2 exclude each other")
                               .arg(a->names().constLast(), b->names().constLast()));
@@ -155,6 +165,16 @@ ParsedOptions ParseLogOptions(const QStringList &arguments)
                 QStringLiteral("--port needs a number from 1: '%1'").arg(parser.value(cl.port)));
     }
     o.single = parser.isSet(cl.single);
+    if (parser.isSet(cl.input)) {
+        if (!o.single)
+            return refuse(QStringLiteral("--input goes with --single (the four-channel poll "
+                                         "takes --inputs)"));
+        const int input = parser.value(cl.input).toInt(&ok);
+        if (!ok || input < 0 || input > 3)
+            return refuse(
+                QStringLiteral("--input needs an input 0 to 3: '%1'").arg(parser.value(cl.input)));
+        o.input = static_cast<std::uint8_t>(input);
+    }
     if (parser.isSet(cl.inputs)) {
         const auto inputs = parseInputs(parser.value(cl.inputs));
         if (!inputs)
@@ -212,8 +232,8 @@ QString HelpText()
     const CommandLine cl(parser);
     const QString options = parser.helpText();
     return QStringLiteral(
-               "Usage: meterlog [--ports LIST | --device PATH] [--port N] [--inputs 0,1,2,3 | "
-               "--single]\n"
+               "Usage: meterlog [--ports LIST | --device PATH] [--port N]\n"
+               "                [--inputs 0,1,2,3 | --single [--input N]]\n"
                "                [--period MS] [--reconnect] [--count N | --seconds S]\n"
                "                [--format csv|jsonl] [--output FILE]\n"
                "       meterlog --summary FILE\n\n"
@@ -226,7 +246,8 @@ QString HelpText()
                "the gaps.\n\n") +
            options.mid(options.indexOf(QLatin1String("Options:"))) +
            QStringLiteral("\nExit status: 0 done, 2 wrong command line, 3 port not opened, "
-                          "4 device lost,\n5 record not written (or, with --summary, not read).\n");
+                          "4 device lost,\n5 record not written (or, with --summary, not read), "
+                          "6 no reading recorded\n(or, with --summary, none in the file).\n");
 }
 
 } // namespace meterlog

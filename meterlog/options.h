@@ -23,6 +23,7 @@ struct LogOptions {
     int port = 1;
 
     bool single = false;                          // unimeter's exchange instead of quadmeter's
+    std::optional<std::uint8_t> input;            // with single: picked once at connect
     std::vector<std::uint8_t> inputs{0, 1, 2, 3}; // polled in this order
     // Per request; absent: 100 ms single, 50 ms per input; 0: as fast as the board answers.
     std::optional<std::chrono::milliseconds> period;

@@ -1,12 +1,10 @@
 #include "quadmeter/tform1.h"
 
-#include "core/reading.h"
-#include "core/record_line.h"
+#include "core/exchange_timing.h"
 #include "platform/window/fonts.h"
 #include "platform/window/pictures.h"
 #include "platform/window/publisher.h"
 
-#include <chrono>
 #include <exception>
 
 namespace quadmeter
@@ -15,9 +13,6 @@ namespace quadmeter
 namespace
 {
 
-using namespace std::chrono_literals;
-
-constexpr auto PollInterval = 50ms;
 const QString ConnectCaption = QStringLiteral("Conectar con Arduino");
 const QString DisconnectCaption = QStringLiteral("Cortar");
 const platform::OpenFailureBox OpenFailure{
@@ -27,17 +22,14 @@ const platform::OpenFailureBox OpenFailure{
 } // namespace
 
 // The gauge's own defaults hold the rest (a 120 degree scale from 0 to 12 with 12 main and 60
-// sub ticks, red needle and hub, no range bands).
+// sub ticks, red needle and hub).
 display::GaugeSettings GaugeLook(int channel)
 {
-    // The scale arc is red on every gauge but A1's, which is blue.
-    const QColor circleColor = channel == 1 ? QColor(0, 0, 255) : QColor(255, 0, 0);
     const QString caption = QStringLiteral("A%1").arg(channel);
     display::GaugeSettings g;
     g.FaceColor = QPalette().color(QPalette::Button);
     g.MarginColor = QColor(0, 128, 128);
     g.CaptionColor = QColor(0, 0, 128);
-    g.CircleColor = circleColor;
     g.Caption = caption;
     g.Font = platform::DesignFont(QStringLiteral("MS Sans Serif"), 11, true);
     return g;
@@ -88,6 +80,11 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
         auto *g = new display::TA3nalogGauge(this);
         g->setGeometry(place);
         g->SetSettings(GaugeLook(channel));
+        // With four gauges the value is told with its input: "A2: 36.1 V".
+        display::GaugeReadout readout;
+        readout.label = g->Settings().Caption;
+        readout.decimalSeparator = QLatin1Char(core::DecimalSeparator());
+        g->SetReadout(readout);
         g->setFocusPolicy(Qt::NoFocus);
         return g;
     };
@@ -106,7 +103,7 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
     gauges_ = {instrumento1, instrumento2, instrumento3, instrumento4};
 
     // The component's defaults are this window's line: 9600 8N1, no flow control, port 0.
-    createPortAndTimer({}, PollInterval);
+    createPortAndTimer({}, core::FourChannelPollPeriod);
     exchange_ = std::make_unique<core::FourChannelExchange>(*PuertoCom);
 
     setTabOrder(Puerto, Boton1);
@@ -121,10 +118,9 @@ void TForm1::Timer1Timer()
 
 void TForm1::PuertoComRxChar(int)
 {
-    if (const auto reading = exchange_->Arrival()) {
-        Gauge(reading->channel)->SetPosition(reading->volts);
-        recording_.Record(reading->channel,
-                          core::ReadingOf(exchange_->HighByte, exchange_->LowByte), reading->volts);
+    if (const core::Taken taken = exchange_->Arrival(); taken.IsReading()) {
+        Gauge(taken.input)->SetPosition(taken.volts);
+        announceReading(taken);
     }
 }
 

@@ -2,17 +2,51 @@
 
 #include "quadmeter/label_placement.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <mutex>
 
 namespace quadmeter
 {
+
+namespace
+{
+
+// Drawn text is no text to assistive technology until the label says what it reads.
+class VrLabelAccessible : public QAccessibleWidget
+{
+  public:
+    explicit VrLabelAccessible(TVrLabel *label) : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<TVrLabel *>(widget())->Caption();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *VrLabelFactory(const QString &key, QObject *object)
+{
+    if (key == QLatin1String(TVrLabel::staticMetaObject.className()))
+        if (auto *label = qobject_cast<TVrLabel *>(object))
+            return new VrLabelAccessible(label);
+    return nullptr;
+}
+
+} // namespace
 
 TVrLabel::TVrLabel(QWidget *parent) : QWidget(parent)
 {
     // Nothing of our own behind the text: the parent's pixels stay.
     setAutoFillBackground(false);
+    static std::once_flag accessibilityInstalled;
+    std::call_once(accessibilityInstalled, [] { QAccessible::installFactory(VrLabelFactory); });
 }
 
 void TVrLabel::SetCaption(const QString &caption)
@@ -22,6 +56,10 @@ void TVrLabel::SetCaption(const QString &caption)
     caption_ = caption;
     updateGeometry();
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TVrLabel::SetStyle(LabelStyle style)
@@ -29,22 +67,6 @@ void TVrLabel::SetStyle(LabelStyle style)
     if (style == style_)
         return;
     style_ = style;
-    update();
-}
-
-void TVrLabel::SetColorHighlight(const QColor &color)
-{
-    if (color == highlight_)
-        return;
-    highlight_ = color;
-    update();
-}
-
-void TVrLabel::SetColorShadow(const QColor &color)
-{
-    if (color == shadow_)
-        return;
-    shadow_ = color;
     update();
 }
 

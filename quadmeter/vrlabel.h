@@ -25,11 +25,6 @@ class TVrLabel : public QWidget
     LabelStyle Style() const { return style_; }
     void SetStyle(LabelStyle style);
 
-    QColor ColorHighlight() const { return highlight_; }
-    void SetColorHighlight(const QColor &color);
-    QColor ColorShadow() const { return shadow_; }
-    void SetColorShadow(const QColor &color);
-
     QSize sizeHint() const override;
 
   protected:
@@ -38,6 +33,7 @@ class TVrLabel : public QWidget
   private:
     QString caption_;
     LabelStyle style_ = LabelStyle::Raised;
+    // The highlight and shadow colours every label of the window has: white and gray.
     QColor highlight_{255, 255, 255};
     QColor shadow_{128, 128, 128};
 };

@@ -96,7 +96,11 @@ fi
 for program in "${programs[@]}"; do
     start_board "$OUT/$program-board.log"
     port=$BOARD_PORT
-    echo "$program: COM1 is the simulated board at $port"
+    if [[ $program == quadmeter ]]; then
+        echo "quadmeter: COM1 is the simulated board at $port; pick COM1, click \"Conectar con Arduino\""
+    else
+        echo "unimeter: COM1 is the simulated board at $port; click \"Conectar UART\""
+    fi
     METER_PORTS=$port "$BIN/$program" &
     pids+=($!)
     program_pids+=($!)

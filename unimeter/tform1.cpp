@@ -1,14 +1,12 @@
 #include "unimeter/tform1.h"
 
+#include "core/exchange_timing.h"
 #include "core/reading.h"
-#include "core/record_line.h"
 #include "platform/window/fonts.h"
 #include "platform/window/pictures.h"
 #include "platform/window/publisher.h"
 
 #include <QFont>
-
-#include <chrono>
 
 namespace unimeter
 {
@@ -16,9 +14,6 @@ namespace unimeter
 namespace
 {
 
-using namespace std::chrono_literals;
-
-constexpr auto PollInterval = 100ms;
 const QString ConnectCaption = QStringLiteral(" Conectar UART");
 const QString DisconnectCaption = QStringLiteral("Desconectar");
 const platform::OpenFailureBox OpenFailure{QStringLiteral("EL PUERTO NO ESTA DISPONIBLE"),
@@ -27,7 +22,7 @@ const platform::OpenFailureBox OpenFailure{QStringLiteral("EL PUERTO NO ESTA DIS
 } // namespace
 
 // The gauge's own defaults hold the rest (scale 0 to 12 with 12 main and 60 sub ticks, red
-// needle and hub, black ticks and numbers, no range bands).
+// needle and hub, black ticks and numbers).
 display::GaugeSettings GaugeLook()
 {
     display::GaugeSettings g;
@@ -91,6 +86,9 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
     instrumento1 = new display::TA3nalogGauge(this);
     instrumento1->setGeometry(16, 16, 385, 297);
     instrumento1->SetSettings(GaugeLook());
+    display::GaugeReadout readout;
+    readout.decimalSeparator = QLatin1Char(core::DecimalSeparator());
+    instrumento1->SetReadout(readout);
 
     Boton1 = new QPushButton(ConnectCaption, this);
     Boton1->setGeometry(48, 456, 321, 49);
@@ -104,7 +102,7 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
     lcd->SetSettings(IndicatorLook());
     lcd->SetIndicatorstring(QStringLiteral("0"));
 
-    createPortAndTimer(serialSettings(), PollInterval);
+    createPortAndTimer(serialSettings(), core::SingleChannelPollPeriod);
     exchange_ = std::make_unique<core::SingleChannelExchange>(*PuertoCom);
 
     // Only the list and the button take the keyboard, in that order.
@@ -122,11 +120,10 @@ void TForm1::Timer1Timer()
 
 void TForm1::PuertoComRxChar(int)
 {
-    if (const auto volts = exchange_->Arrival()) {
-        instrumento1->SetPosition(*volts);
-        lcd->SetIndicatorstring(QString::fromStdString(core::VoltsToText(*volts)));
-        recording_.Record(core::NoInput, core::ReadingOf(exchange_->HighByte, exchange_->LowByte),
-                          *volts);
+    if (const core::Taken taken = exchange_->Arrival(); taken.IsReading()) {
+        instrumento1->SetPosition(taken.volts);
+        lcd->SetIndicatorstring(QString::fromStdString(core::VoltsToText(taken.volts)));
+        announceReading(taken);
     }
 }
 
@@ -137,7 +134,7 @@ void TForm1::showConnected()
     Timer1->start();
     Puerto->setEnabled(false);
     // Each connection starts afresh: whatever the last one left half done is dropped.
-    exchange_->Reset();
+    exchange_->ConnectionChanged();
 }
 
 void TForm1::disconnectFromBoard()
@@ -148,7 +145,7 @@ void TForm1::disconnectFromBoard()
     Puerto->setEnabled(true);
     PuertoCom->Close();
     Timer1->stop();
-    exchange_->Reset(); // and the next connection starts afresh
+    exchange_->ConnectionChanged(); // and the next connection starts afresh
     lcd->SetIndicatorstring(QStringLiteral("0"));
 }
 

@@ -5,6 +5,7 @@
 // the simulated board at 50 ms per request, in both of its polls.
 #include "platform/shell/application.h"
 #include "quadmeter/tform1.h"
+#include "tests/support/window_steps.h"
 #include "unimeter/tform1.h"
 
 #include <QApplication>
@@ -175,8 +176,7 @@ int childCpu(int argc, char **argv, const std::string &program, int seconds, boo
             u->RecordTo(recordPath);
     } else {
         auto *q = static_cast<quadmeter::TForm1 *>(window.get());
-        q->Puerto->setCurrentIndex(0);
-        emit q->Puerto->activated(0);
+        PickCom1(*q);
         button = q->Boton1;
         countExchanges(*q, completed);
         if (record)

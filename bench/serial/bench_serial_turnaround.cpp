@@ -65,10 +65,10 @@ int main(int argc, char **argv)
     const float expected = core::ReadingToVolts(PtyPeer::Reading >> 8, PtyPeer::Reading & 0xFF);
     const auto cpuBefore = CpuTime();
     comm.OnRxChar = [&](int) {
-        const auto volts = exchange.Arrival();
-        if (!volts)
+        const core::Taken taken = exchange.Arrival();
+        if (!taken.IsReading())
             return;
-        wrong = wrong || *volts != expected;
+        wrong = wrong || taken.volts != expected;
         if (++completed >= Exchanges) {
             app.quit();
             return;

@@ -6,6 +6,7 @@
 //   bench_soak [--seconds N]
 #include "platform/shell/application.h"
 #include "quadmeter/tform1.h"
+#include "tests/support/window_steps.h"
 #include "unimeter/tform1.h"
 
 #include <QApplication>
@@ -104,8 +105,7 @@ Window makeWindow(const std::string &program)
         w.widget = std::move(form);
     } else {
         auto form = std::make_unique<quadmeter::TForm1>();
-        form->Puerto->setCurrentIndex(0);
-        emit form->Puerto->activated(0);
+        PickCom1(*form);
         w.timer = form->Timer1;
         w.port = form->PuertoCom;
         w.button = form->Boton1;

@@ -46,6 +46,12 @@ std::optional<InputVoltage> ParseInputVoltage(std::string_view text)
     return InputVoltage{static_cast<int>(*input), *millivolts};
 }
 
+std::string InputSetLine(const InputVoltage &setting)
+{
+    return "input " + std::to_string(setting.input) + " at " + std::to_string(setting.millivolts) +
+           " mV";
+}
+
 ParsedOptions ParseOptions(const std::vector<std::string> &arguments, std::string defaultElf)
 {
     ParsedOptions result;
@@ -58,7 +64,8 @@ ParsedOptions ParseOptions(const std::vector<std::string> &arguments, std::strin
         const bool takesValue = name == "--elf" || name == "--mv" || name == "--link" ||
                                 name == "--log" || name == "--mcu" || name == "--frequency" ||
                                 name == "--vcc";
-        const bool flag = name == "--help" || name == "-h" || name == "--verbose" || name == "-v";
+        const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-v" ||
+                          name == "--verbose";
         if ((!takesValue && !flag) || (flag && reader.HasAttachedValue())) {
             result.error = "unknown argument: " + reader.Given();
             return result;
@@ -67,7 +74,11 @@ ParsedOptions ParseOptions(const std::vector<std::string> &arguments, std::strin
             options.help = true;
             continue;
         }
-        if (name == "--verbose" || name == "-v") {
+        if (name == "--version" || name == "-v") {
+            options.version = true;
+            continue;
+        }
+        if (name == "--verbose") {
             ++options.verbosity;
             continue;
         }
@@ -109,7 +120,7 @@ ParsedOptions ParseOptions(const std::vector<std::string> &arguments, std::strin
             options.supplyMillivolts = *millivolts;
         }
     }
-    if (!options.help && options.elfPath.empty())
+    if (!options.help && !options.version && options.elfPath.empty())
         result.error = "no firmware: give --elf FILE";
     return result;
 }
@@ -136,10 +147,12 @@ A value follows its option or joins it with '=' (--mv=0=2500).
   --mcu NAME          simulated chip (default atmega328p)
   --frequency HZ      its clock (default 16000000)
   --vcc MV            supply and converter reference in millivolts (default 5000)
-  -v, --verbose       simulator messages on stderr (twice: more)
-  -h, --help          this text
+  --verbose           simulator messages on stderr (twice: more)
+  -h, --help          show this text and exit
+  -v, --version       show the version and exit
 
-While running, each line "N=MV" on stdin sets input N to MV millivolts.
+While running, each line "N=MV" on stdin sets input N to MV millivolts; "input N at MV mV" on
+stdout then says that the firmware's conversions read the new voltage.
 The simulated converter reads MV * 1023 / VCC (a real chip gives MV * 1024 / VCC).
 )";
     return text;

@@ -27,6 +27,7 @@ struct Options {
     std::string logPath;
     int verbosity = 0;
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {
@@ -39,6 +40,11 @@ ParsedOptions ParseOptions(const std::vector<std::string> &arguments, std::strin
 
 // "N=MV" with N 0..7 and MV 0..65535, blanks around the parts allowed. Nothing on any fault.
 std::optional<InputVoltage> ParseInputVoltage(std::string_view text);
+
+// The line (without its line feed) avrsim prints on stdout once a control line has set an
+// input: every conversion the firmware starts from then on reads the new voltage. Scripts and
+// tests wait for it instead of guessing how long the change takes.
+std::string InputSetLine(const InputVoltage &setting);
 
 std::string UsageText(std::string_view program, std::string_view defaultElf);
 

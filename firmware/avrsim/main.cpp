@@ -2,6 +2,7 @@
 #include "firmware/avrsim/avrsim_options.h"
 #include "firmware/avrsim/real_time_bridge.h"
 #include "firmware/avrsim/simulated_chip.h"
+#include "meters/version.h"
 #include "posix_terminal/raw_pseudo_terminal.h"
 #include "posix_terminal/standard_streams.h"
 #include "posix_terminal/stop_signals.h"
@@ -52,6 +53,10 @@ int main(int argc, char **argv)
     const ParsedOptions parsed = ParseOptions(arguments, defaultFirmware);
     if (parsed.options.help) {
         std::fputs(UsageText("avrsim", defaultFirmware).c_str(), stdout);
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::printf("avrsim %s\n", METERS_VERSION);
         return 0;
     }
     if (!parsed.error.empty()) {

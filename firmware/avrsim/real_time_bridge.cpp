@@ -204,6 +204,9 @@ void RealTimeBridge::HandleControlLine(const std::string &text)
         return;
     if (const auto setting = ParseInputVoltage(text)) {
         chip.SetInputMillivolts(setting->input, setting->millivolts);
+        // From here on the converter reads the new voltage: say so, for whoever waits on it.
+        std::printf("%s\n", InputSetLine(*setting).c_str());
+        std::fflush(stdout);
         return;
     }
     std::fprintf(stderr, "avrsim: ignored control line (want INPUT=MILLIVOLTS): %s\n",

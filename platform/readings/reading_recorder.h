@@ -1,12 +1,10 @@
 #pragma once
 
 #include "core/record_line.h"
-#include "platform/readings/record_clock.h"
 
 #include <QFile>
 #include <QString>
 
-#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 
@@ -37,7 +35,8 @@ class ReadingRecorder
     {
     }
 
-    // Throws RecordError when the file cannot be opened for appending; it stays closed then.
+    // Throws RecordError when the file cannot be opened for appending, or holds something other
+    // than a record of this format; it stays closed then.
     void Open(const QString &path);
     void OpenStandardOutput();
     bool IsOpen() const { return file_.isOpen(); }
@@ -45,10 +44,10 @@ class ReadingRecorder
     // The file's path, or "standard output".
     QString Target() const { return target_; }
 
-    // One line for a completed reading, stamped with the local time now. Does nothing while
-    // closed. Throws RecordError when the line cannot be written, and closes: a record with a
-    // gap in it must not look whole.
-    void Record(int input, std::uint16_t reading, float volts);
+    // One line for a completed reading, with the moment it was taken. Does nothing while closed.
+    // Throws RecordError when the line cannot be written, and closes: a record with a gap in it
+    // must not look whole.
+    void Record(const core::RecordEntry &entry);
 
   private:
     void start(bool empty);
@@ -58,7 +57,6 @@ class ReadingRecorder
     QFile file_;
     QString target_;
     bool headerDue_ = false;
-    RecordClock clock_;
 };
 
 } // namespace platform

@@ -2,6 +2,9 @@
 
 #include "platform/serial/handler_errors.h"
 
+#include <QCoreApplication>
+
+#include <cstdio>
 #include <stdexcept>
 
 namespace platform
@@ -16,10 +19,10 @@ void WindowRecording::Start(const QString &path)
     }
 }
 
-void WindowRecording::Record(int input, std::uint16_t reading, float volts)
+void WindowRecording::Record(const core::RecordEntry &reading)
 {
     try {
-        recorder_.Record(input, reading, volts);
+        recorder_.Record(reading);
     } catch (const RecordError &e) {
         fail(e);
     }
@@ -27,7 +30,12 @@ void WindowRecording::Record(int input, std::uint16_t reading, float volts)
 
 void WindowRecording::fail(const RecordError &e)
 {
-    // The recorder has closed, so this is the only time the user hears of it.
+    // The recorder has closed, so this is the only time the user hears of it: in the window,
+    // and in the words meterlog uses for whoever started the program from a terminal.
+    const QString line =
+        QStringLiteral("%1: cannot write to %2: %3; measuring goes on without recording\n")
+            .arg(QCoreApplication::applicationName(), e.Target, e.Reason);
+    std::fputs(line.toLocal8Bit().constData(), stderr);
     const QString text =
         QStringLiteral("No se pueden grabar las lecturas en %1: %2").arg(e.Target, e.Reason);
     const std::runtime_error failure(text.toStdString());

@@ -1,23 +1,23 @@
 #pragma once
 
+#include "core/record_line.h"
 #include "platform/readings/reading_recorder.h"
 
 #include <QString>
 
-#include <cstdint>
-
 namespace platform
 {
 
-// Recording from a window: every completed reading goes to a CSV file. A file that cannot be
-// opened or written is said once through the application's error display, with the system's
-// reason; the window goes on measuring without recording.
+// Recording from a window: every reading the window takes (its ReadingTaken) goes to a CSV file.
+// A file that cannot be opened or written is said once through the application's error display
+// and on standard error, with the system's reason; the window goes on measuring without
+// recording.
 class WindowRecording
 {
   public:
     void Start(const QString &path);
     // Nothing when not recording.
-    void Record(int input, std::uint16_t reading, float volts);
+    void Record(const core::RecordEntry &reading);
 
   private:
     void fail(const RecordError &e);

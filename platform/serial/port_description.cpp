@@ -2,6 +2,7 @@
 
 #include "platform/serial/port_names.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -47,18 +48,42 @@ QString DescribePort(const PortFacts &f)
         lines.append(ids.join(QStringLiteral(", ")));
     if (!f.accessible) {
         lines.append(QStringLiteral("No se puede abrir: %1").arg(f.refusal));
-        if (f.permissionDenied && !f.group.isEmpty()) {
-            if (f.userInGroup && !f.sessionInGroup)
-                lines.append(QStringLiteral("Su usuario ya es del grupo %1: cierre la sesión y "
-                                            "vuelva a entrar.")
-                                 .arg(f.group));
-            else if (!f.userInGroup)
-                lines.append(QStringLiteral("Añada su usuario al grupo %1 (sudo usermod -aG %1 "
-                                            "$USER) y vuelva a iniciar la sesión.")
-                                 .arg(f.group));
-        }
+        const QString remedy = PermissionRemedy(f);
+        if (!remedy.isEmpty())
+            lines.append(remedy);
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString PermissionRemedy(const PortFacts &f)
+{
+    if (!f.permissionDenied || f.group.isEmpty())
+        return {};
+    if (f.userInGroup && !f.sessionInGroup)
+        return QCoreApplication::translate("PortDescription", "Su usuario ya es del grupo %1: "
+                                                              "cierre la sesión y vuelva a entrar.")
+            .arg(f.group);
+    if (!f.userInGroup)
+        return QCoreApplication::translate("PortDescription",
+                                           "Añada su usuario al grupo %1 (sudo usermod -aG %1 "
+                                           "$USER) y vuelva a iniciar la sesión.")
+            .arg(f.group);
+    return {};
+}
+
+QString PermissionRemedyInEnglish(const PortFacts &f)
+{
+    if (!f.permissionDenied || f.group.isEmpty())
+        return {};
+    if (f.userInGroup && !f.sessionInGroup)
+        return QStringLiteral("you are in group %1 already, but this login session is not: log "
+                              "out and in again")
+            .arg(f.group);
+    if (!f.userInGroup)
+        return QStringLiteral("the device belongs to group %1: join it with 'sudo usermod -aG %1 "
+                              "$USER', then log out and in again")
+            .arg(f.group);
+    return {};
 }
 
 namespace

@@ -35,6 +35,12 @@ struct PortFacts {
 // (with the remedy when not). Pure.
 QString DescribePort(const PortFacts &facts);
 
+// What a user refused a device may do about it: join the group that owns it, or log in again
+// when already a member. Empty when the facts offer no remedy. In the window's Spanish, and in
+// English for standard error.
+QString PermissionRemedy(const PortFacts &facts);
+QString PermissionRemedyInEnglish(const PortFacts &facts);
+
 // The facts about each device path, from one look at the system.
 QList<PortFacts> GatherPortFacts(const QStringList &paths);
 

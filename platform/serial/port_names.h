@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/exchange_timing.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
@@ -17,7 +19,7 @@ namespace platform
 {
 
 // The port list offers "COM1" to "COM9".
-inline constexpr int ListedPorts = 9;
+inline constexpr int ListedPorts = core::PortCount;
 
 // Pure resolution: meterPortsEnv is the variable's value (null or empty when unset), present
 // every serial device path present, already in port order. Empty when no device.

@@ -3,6 +3,7 @@
 #include "platform/serial/device_check.h"
 #include "platform/serial/handler_errors.h"
 #include "platform/serial/port_names.h"
+#include "platform/serial/open_failure.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -91,37 +92,55 @@ void TVaComm::applySettings()
     port_.setReadBufferSize(0);
 }
 
+EVaCommError TVaComm::openFailure(const QByteArray &file, QSerialPort::SerialPortError error,
+                                  int systemError, const QString &reason) const
+{
+    const QByteArray list = qgetenv("METER_PORTS");
+    const bool listed = !settings_.Device.isEmpty() || !list.isEmpty();
+    auto facts = std::make_shared<OpenFailureFacts>(
+        GatherOpenFailureFacts(DeviceName(), PortNum(), file, listed, error, systemError, reason));
+    if (settings_.Device.isEmpty())
+        facts->portList = QFile::decodeName(list);
+    const QString line = OpenFailureLine(*facts);
+    return EVaCommError(line, std::move(facts));
+}
+
 void TVaComm::Open()
 {
     if (port_.isOpen())
         throw EVaCommError(QStringLiteral("%1: the port is already open").arg(DeviceName()));
     const QByteArray file = deviceFile();
-    const QString path = QFile::decodeName(file);
     if (file.isEmpty())
-        throw EVaCommError(QStringLiteral("%1: no device for this port").arg(DeviceName()));
-    QString device = path;
+        throw openFailure(file, QSerialPort::NoError, 0, {});
+    QString device = QFile::decodeName(file);
 #ifndef Q_OS_WIN
     // The lock that keeps other programs out is named after the device: a link to it would get
     // a lock of its own, so open the device the link points to. Resolved from the bytes, so
     // that a link whose name is not valid text still leads to its device.
     const std::unique_ptr<char, decltype(&std::free)> resolved(
         ::realpath(file.constData(), nullptr), &std::free);
-    if (!resolved)
-        throw EVaCommError(
-            QStringLiteral("%1 (%2): %3")
-                .arg(DeviceName(), path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!resolved) {
+        const int code = errno;
+        throw openFailure(file, QSerialPort::NoError, code,
+                          QString::fromLocal8Bit(std::strerror(code)));
+    }
     device = QFile::decodeName(resolved.get());
     if (QFile::encodeName(device) != resolved.get())
-        throw EVaCommError(QStringLiteral("%1 (%2): the device's own name is not valid text")
-                               .arg(DeviceName(), path));
+        throw openFailure(file, QSerialPort::NoError, 0,
+                          QStringLiteral("the device's own name is not valid text"));
 #endif
     port_.setPortName(device);
     applySettings();
     std::this_thread::sleep_until(settledAt_);
     if (!port_.open(QIODevice::ReadWrite)) {
+        const int code = errno;
+        const QSerialPort::SerialPortError error = port_.error();
         const QString reason = port_.errorString();
         port_.clearError();
-        throw EVaCommError(QStringLiteral("%1 (%2): %3").arg(DeviceName(), path, reason));
+        // Qt words a failed system call in the system's words; its own refusals (a lock file
+        // another program holds) leave behind whatever error number came before.
+        const bool systemSaid = reason == QString::fromLocal8Bit(std::strerror(code));
+        throw openFailure(file, error, systemSaid ? code : 0, reason);
     }
     // A pseudo-terminal has no modem lines: refusing to drop them there is not a failure.
     for (const bool ok : {port_.setDataTerminalReady(false), port_.setRequestToSend(false)}) {
@@ -129,7 +148,8 @@ void TVaComm::Open()
             const QString reason = port_.errorString();
             port_.close();
             port_.clearError();
-            throw EVaCommError(QStringLiteral("%1 (%2): %3").arg(DeviceName(), path, reason));
+            // The device is open, so it is neither missing nor taken: the system's words tell.
+            throw openFailure(file, QSerialPort::UnknownError, 0, reason);
         }
     }
     // Bytes that reached a pseudo-terminal while nobody had it open would otherwise greet the
@@ -138,7 +158,7 @@ void TVaComm::Open()
     port_.clearError();
     bytesCame_ = false;
     lossPending_ = false;
-    openPath_ = path;
+    openPath_ = QFile::decodeName(file);
 }
 
 void TVaComm::Close()
@@ -305,6 +325,7 @@ void TVaComm::noteLoss(const QString &reason)
     if (!port_.isOpen() || lossPending_)
         return;
     lossPending_ = true;
+    lossCause_ = reason;
     lossReason_ = DeviceLostMessage(DeviceName(), openPath_, reason);
     // Closing inside Qt's own notification would pull the buffers from under it; the queued
     // call runs on the very next pass of the event loop.

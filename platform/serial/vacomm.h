@@ -76,6 +76,8 @@ class TVaComm : public QObject, public core::SerialLine
     // that is still there is never reported, whatever its reads return. Exceptions go to the
     // error display.
     std::function<void(const QString &reason)> OnDeviceLost;
+    // The system's own words for the last loss, for a program that tells it in its own.
+    const QString &LossCause() const { return lossCause_; }
 
   private:
     // The device's path as the system names it: bytes, since a name need not be valid text.
@@ -88,6 +90,9 @@ class TVaComm : public QObject, public core::SerialLine
     void noteLoss(const QString &reason);
     void handleLoss();
     void purge(bool output);
+    // The failure of an open of this device, with what the system tells about why.
+    EVaCommError openFailure(const QByteArray &file, QSerialPort::SerialPortError error,
+                             int systemError, const QString &reason) const;
 
     VaCommSettings settings_;
     QSerialPort port_;
@@ -98,6 +103,7 @@ class TVaComm : public QObject, public core::SerialLine
     bool inWrite_ = false;     // errors now come from a write, not from a vanished device
     bool lossPending_ = false; // a loss was seen and its handling is queued
     QString lossReason_;
+    QString lossCause_;
     QString openPath_; // the device as the user named it, for the loss report
     std::chrono::steady_clock::time_point settledAt_{}; // when the board has rested after a close
 };

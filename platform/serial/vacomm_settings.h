@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/exchange_timing.h"
+
 #include <QByteArray>
 #include <QSerialPort>
 #include <QString>
@@ -11,7 +13,7 @@ namespace platform
 // never checked and writes leave from the UI thread at once, so there is neither an error
 // character to replace bad bytes with nor a write thread to give a priority.
 struct VaCommSettings {
-    qint32 Baudrate = 9600;
+    qint32 Baudrate = core::BitRate;
     QSerialPort::DataBits Databits = QSerialPort::Data8;
     QSerialPort::Parity Parity = QSerialPort::NoParity;
     QSerialPort::StopBits Stopbits = QSerialPort::OneStop;

@@ -1,8 +1,12 @@
 #include "platform/shell/application.h"
 
 #include "core/reading.h"
+#include "platform/shell/display_check.h"
+#include "platform/window/port_list.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
@@ -18,7 +22,7 @@ namespace
 struct Shell {
     QString title;
     QString program;
-    Application::Presenter presenter;
+    Application::DetailedPresenter presenter;
 };
 
 Shell &shell()
@@ -27,14 +31,21 @@ Shell &shell()
     return instance;
 }
 
-void present(const QString &text, const QString &caption, BoxIcon icon)
+constexpr int DetailsWidthInCharacters = 64;
+
+void present(const QString &text, const QString &caption, BoxIcon icon, const QString &details = {})
 {
     if (shell().presenter) {
-        shell().presenter(text, caption, icon);
+        shell().presenter(text, caption, icon, details);
         return;
     }
     QMessageBox box(icon == BoxIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon, caption,
                     text, QMessageBox::Ok);
+    box.setInformativeText(details);
+    // The details are whole sentences and device paths: room for them on few lines, so that a
+    // path is not broken at its slashes.
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setMinimumWidth(label->fontMetrics().averageCharWidth() * DetailsWidthInCharacters);
     // No owner window; stays above the program's own and other windows while it is up.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowModality(Qt::ApplicationModal);
@@ -115,12 +126,24 @@ void Application::ShowUnknownException()
     present(QStringLiteral("Error desconocido."), Title(), BoxIcon::Stop);
 }
 
-void Application::ShowMessage(const QString &text, const QString &caption, BoxIcon icon)
+void Application::ShowMessage(const QString &text, const QString &caption, BoxIcon icon,
+                              const QString &details)
 {
-    present(text, caption, icon);
+    present(text, caption, icon, details);
 }
 
 void Application::SetPresenter(Presenter presenter)
+{
+    if (!presenter) {
+        shell().presenter = nullptr;
+        return;
+    }
+    shell().presenter = [p = std::move(presenter)](const QString &text, const QString &caption,
+                                                   BoxIcon icon,
+                                                   const QString &) { p(text, caption, icon); };
+}
+
+void Application::SetDetailedPresenter(DetailedPresenter presenter)
 {
     shell().presenter = std::move(presenter);
 }
@@ -136,9 +159,20 @@ char Application::RegionalDecimalSeparator()
 int Application::Run(int &argc, char **argv, const QString &title,
                      const WindowFactory &createWindow)
 {
+    // Qt would abort (status 134) for want of a display; a user is told what to set instead.
+    const QString noDisplay = MissingDisplay(CurrentDisplaySettings(argumentList(argc, argv)));
+    if (!noDisplay.isEmpty()) {
+        TellTerminal(noDisplay);
+        return 1;
+    }
     std::unique_ptr<QApplication> app;
     try {
-        app = std::make_unique<QApplication>(argc, argv);
+        {
+            const WindowSystemStartGuard guard(
+                shell().program.isEmpty() ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()
+                                          : shell().program);
+            app = std::make_unique<QApplication>(argc, argv);
+        }
         SetTitle(title);
         core::SetDecimalSeparator(RegionalDecimalSeparator());
         std::unique_ptr<QWidget> window = createWindow();
@@ -147,13 +181,16 @@ int Application::Run(int &argc, char **argv, const QString &title,
             app->exec();
         }
     } catch (const std::exception &e) {
+        // The window never came: a failure, whatever the box has said.
         if (app)
             ShowException(e);
         else
             std::fprintf(stderr, "%s\n", qPrintable(ExceptionText(e)));
+        return 1;
     } catch (...) {
         if (app)
             ShowUnknownException();
+        return 1;
     }
     return 0;
 }

@@ -53,20 +53,27 @@ class Application
     static void ShowException(const std::exception &e);
     static void ShowUnknownException();
 
-    // A message box with no owner that stays above every window, OK only.
-    static void ShowMessage(const QString &text, const QString &caption, BoxIcon icon);
+    // A message box with no owner that stays above every window, OK only. The details, when
+    // given, stand under the text in the box's smaller print.
+    static void ShowMessage(const QString &text, const QString &caption, BoxIcon icon,
+                            const QString &details = {});
 
     // Tests capture the boxes instead of showing them; an empty presenter restores real boxes.
     using Presenter =
         std::function<void(const QString &text, const QString &caption, BoxIcon icon)>;
     static void SetPresenter(Presenter presenter);
+    // The same, with each box's details.
+    using DetailedPresenter = std::function<void(const QString &text, const QString &caption,
+                                                 BoxIcon icon, const QString &details)>;
+    static void SetDetailedPresenter(DetailedPresenter presenter);
 
     // The user's regional decimal separator: one character, else '.'.
     static char RegionalDecimalSeparator();
 
     // Runs a one-window program: the application object, its title, the user's decimal separator,
-    // the main window and the message loop. A failure during start-up goes to the standard error
-    // display. Always returns 0, the program's exit code.
+    // the main window and the message loop. Without a display to show the window on, one line
+    // on standard error says what to set, and the program ends with status 1. A failure during
+    // start-up goes to the standard error display and ends the program with status 1; else 0.
     using WindowFactory = std::function<std::unique_ptr<QWidget>()>;
     static int Run(int &argc, char **argv, const QString &title, const WindowFactory &createWindow);
 
@@ -79,7 +86,8 @@ class Application
                    const MainWindowFactory &createWindow);
 
     // One line on standard error for whoever started the program from a terminal, e.g. why a
-    // port could not be opened: "unimeter: COM1 (/dev/ttyACM0): Permission denied".
+    // port could not be opened: "unimeter: cannot open COM1 (/dev/ttyACM0): permission denied;
+    // ...".
     static void TellTerminal(const QString &line);
 
     // Every failure that leaves a handler, the serial component's included, comes to

@@ -17,9 +17,7 @@ class TBevel : public QWidget
     explicit TBevel(QWidget *parent = nullptr);
 
     void SetShape(Shape shape);
-    Shape GetShape() const { return shape_; }
     void SetStyle(Style style);
-    Style GetStyle() const { return style_; }
 
   protected:
     void paintEvent(QPaintEvent *event) override;

@@ -4,6 +4,7 @@
 #include "platform/serial/port_names.h"
 #include "platform/window/fonts.h"
 #include "platform/window/pictures.h"
+#include "platform/serial/open_failure.h"
 
 #include <QPalette>
 
@@ -15,6 +16,8 @@ namespace platform
 TMeterForm::TMeterForm(OpenFailureBox openFailure, QWidget *parent)
     : QWidget(parent), openFailure_(std::move(openFailure))
 {
+    connect(this, &TMeterForm::ReadingTaken, this,
+            [this](const core::RecordEntry &reading) { recording_.Record(reading); });
 }
 
 TMeterForm::~TMeterForm()
@@ -105,14 +108,23 @@ void TMeterForm::Boton1Click()
     try {
         PuertoCom->Open();
     } catch (const EVaCommError &e) {
-        // The box is the window's own; a user who started it from a terminal also learns why.
+        // The box is the window's own, with why and what to do under its text; a user who
+        // started the program from a terminal reads the same there.
         Application::TellTerminal(QString::fromUtf8(e.what()));
-        Application::ShowMessage(openFailure_.text, openFailure_.caption, openFailure_.icon);
+        Application::ShowMessage(openFailure_.text, openFailure_.caption, openFailure_.icon,
+                                 e.OpenFailure() ? OpenFailureAdvice(*e.OpenFailure()) : QString());
         OpenFailed = 1;
     }
     if (OpenFailed == 0)
         showConnected();
     OpenFailed = 0;
+}
+
+void TMeterForm::announceReading(const core::Taken &taken)
+{
+    const RecordClock::Now now = clock_.Read();
+    emit ReadingTaken(core::RecordEntry{now.utcMilliseconds, now.utcOffsetMinutes, taken.input,
+                                        taken.reading, taken.volts});
 }
 
 void TMeterForm::RecordTo(const QString &path)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/exchange.h"
+#include "core/record_line.h"
+#include "platform/readings/record_clock.h"
 #include "platform/readings/window_recording.h"
 #include "platform/serial/vacomm.h"
 #include "platform/shell/application.h"
@@ -30,6 +33,9 @@ struct OpenFailureBox {
 // device back to disconnected. Each window creates these components among its own, in its own
 // order, and keeps what is its own: the order of its connect and disconnect steps, its poll and
 // what becomes of its exchange across a connection.
+//
+// Every completed exchange is one reading, raised as ReadingTaken once the window has shown it;
+// whatever else is done with the readings (the recording, for one) listens to that.
 class TMeterForm : public QWidget
 {
     Q_OBJECT
@@ -60,6 +66,11 @@ class TMeterForm : public QWidget
     // shown once, and the window goes on without recording).
     void RecordTo(const QString &path);
 
+  signals:
+    // One completed exchange: the moment, the input (core::NoInput for the single channel), the
+    // raw reading and its volts.
+    void ReadingTaken(const core::RecordEntry &reading);
+
   protected:
     TMeterForm(OpenFailureBox openFailure, QWidget *parent);
 
@@ -74,8 +85,8 @@ class TMeterForm : public QWidget
     // Binds the components to the handlers; nothing a handler raises leaves it.
     void wireHandlers();
 
-    // Where each window's poll hands its completed readings.
-    WindowRecording recording_;
+    // Raises ReadingTaken for a reading the window's exchange completed, stamped with the time.
+    void announceReading(const core::Taken &taken);
 
     // The window's own steps once the port is open, and its whole disconnect.
     virtual void showConnected() = 0;
@@ -83,6 +94,8 @@ class TMeterForm : public QWidget
 
   private:
     OpenFailureBox openFailure_;
+    RecordClock clock_;
+    WindowRecording recording_;
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/window/port_list.h"
 
+#include "platform/serial/port_names.h"
+
 #include <QLineEdit>
 
 namespace platform
@@ -10,7 +12,7 @@ TPortList::TPortList(QWidget *parent) : QComboBox(parent)
     setEditable(true);
     // Typed text is a port name to use, never a new item for the list.
     setInsertPolicy(QComboBox::NoInsert);
-    for (int n = 1; n <= 9; ++n)
+    for (int n = 1; n <= ListedPorts; ++n)
         addItem(QStringLiteral("COM%1").arg(n));
     setCurrentIndex(-1);
     connect(this, &QComboBox::activated, this, &TPortList::Change);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/exchange.h"
 #include "tests/core/fake_line.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
 // Plays a script of events against an exchange on a FakeLine. Steps, separated by blanks:
@@ -56,22 +56,21 @@ void ExpectState(const Exchange &exchange, std::uint8_t rxState, std::uint8_t lo
     EXPECT_EQ(exchange.HighByte, highByte);
 }
 
-// An arrival whose read yields no byte has no reply to take: it throws a range error that says
-// so, writes nothing and leaves the exchange as it was, with RxText empty.
+// An arrival whose read yields no byte has no reply to take: it takes nothing, writes nothing
+// and leaves the exchange as it was, with RxText empty.
 template <class Exchange> void ExpectEmptyReadChangesNothing(Exchange &exchange, FakeLine &line)
 {
     const auto state = exchange.RxState;
     const auto low = exchange.LowByte;
     const auto high = exchange.HighByte;
+    const int input = exchange.Input();
     const std::string written = line.timeline;
     line.pending.clear();
-    try {
-        exchange.Arrival();
-        ADD_FAILURE() << "no exception";
-    } catch (const std::out_of_range &e) {
-        EXPECT_STREQ(e.what(), "No se recibió ningún byte");
-    }
+    const core::Taken taken = exchange.Arrival();
+    EXPECT_EQ(taken.what, core::Taken::What::Nothing);
+    EXPECT_EQ(taken.bytesRead, 0u);
     ExpectState(exchange, state, low, high);
+    EXPECT_EQ(exchange.Input(), input);
     EXPECT_TRUE(exchange.RxText.empty());
     EXPECT_EQ(line.timeline, written);
 }

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,9 +44,12 @@ class FourChannelFixture
     const ExchangeScript script{
         line, [this] { exchange.Tick(); },
         [this] {
+            const core::Taken taken = exchange.Arrival();
+            if (!taken.IsReading())
+                return;
             // Every volts value is reading * 55 / 1024 exactly.
-            if (const auto r = exchange.Arrival())
-                readings.emplace_back(r->channel, std::lround(double{r->volts} * 1024.0 / 55.0));
+            readings.emplace_back(taken.input, std::lround(double{taken.volts} * 1024.0 / 55.0));
+            EXPECT_EQ(taken.reading, readings.back().second);
         },
         [this] { line.pending.clear(); }};
 
@@ -202,13 +204,31 @@ TEST_F(FourChannelEdges, ExchangeGivesTheExactVolts)
     exchange.Channel = 2;
     Play("T A:FF");
     line.pending = FakeLine::Bytes("03");
-    const auto r = exchange.Arrival();
-    ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(r->channel, 2);
-    EXPECT_EQ(r->volts, 54.9462890625f);
+    const core::Taken taken = exchange.Arrival();
+    ASSERT_TRUE(taken.IsReading());
+    EXPECT_EQ(taken.input, 2);
+    EXPECT_EQ(taken.reading, 1023);
+    EXPECT_EQ(taken.volts, 54.9462890625f);
 }
 
-TEST_F(FourChannelEdges, EmptyReadThrowsAndKeepsTheState)
+// Told its inputs, the exchange asks for them in that order, round and round, and says of each
+// byte which input it belongs to.
+TEST_F(FourChannelEdges, ReadsItsListOfInputsInTurn)
+{
+    exchange.SetInputs({2, 0});
+    EXPECT_EQ(exchange.Input(), 2);
+    exchange.Tick();
+    line.pending = FakeLine::Bytes("01");
+    const core::Taken low = exchange.Arrival();
+    EXPECT_EQ(low.what, core::Taken::What::LowByte);
+    EXPECT_EQ(low.input, 2);
+    Play("A:00 T A:02 A:00 T A:03 A:00");
+    EXPECT_EQ(line.timeline, "02 ~5ms FE FF 00 ~5ms FE FF 02 ~5ms FE FF");
+    EXPECT_EQ(readings, (std::vector<ChannelReading>{{2, 0x0001}, {0, 0x0002}, {2, 0x0003}}));
+    EXPECT_EQ(exchange.Input(), 0);
+}
+
+TEST_F(FourChannelEdges, EmptyReadTakesNothingAndKeepsTheState)
 {
     for (const char *setup : {"", "A:10"}) {
         SCOPED_TRACE(setup);

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,10 +38,14 @@ class SingleChannelFixture
     // unimeter's reconnect puts the exchange back to idle; pending input stays.
     const ExchangeScript script{line, [this] { exchange.Tick(); },
                                 [this] {
+                                    const core::Taken taken = exchange.Arrival();
+                                    if (!taken.IsReading())
+                                        return;
                                     // Every volts value is reading * 55 / 1024 exactly.
-                                    if (const auto volts = exchange.Arrival())
-                                        readings.push_back(
-                                            std::lround(double{*volts} * 1024.0 / 55.0));
+                                    readings.push_back(
+                                        std::lround(double{taken.volts} * 1024.0 / 55.0));
+                                    EXPECT_EQ(taken.reading, readings.back());
+                                    EXPECT_EQ(taken.input, core::NoInput);
                                 },
                                 [this] { exchange.Reset(); }};
 
@@ -143,13 +146,15 @@ TEST_F(SingleChannelEdges, NormalExchangeGivesTheIndicatorText)
 {
     Play("T A:FF");
     line.pending = FakeLine::Bytes("03");
-    const auto volts = exchange.Arrival();
-    ASSERT_TRUE(volts.has_value());
-    EXPECT_EQ(*volts, 54.9462890625f);
-    EXPECT_EQ(core::VoltsToText(*volts, '.'), "54.9462890625");
+    const core::Taken taken = exchange.Arrival();
+    ASSERT_TRUE(taken.IsReading());
+    EXPECT_EQ(taken.reading, 1023);
+    EXPECT_EQ(taken.bytesRead, 1u);
+    EXPECT_EQ(taken.volts, 54.9462890625f);
+    EXPECT_EQ(core::VoltsToText(taken.volts, '.'), "54.9462890625");
 }
 
-TEST_F(SingleChannelEdges, EmptyReadThrowsAndKeepsTheState)
+TEST_F(SingleChannelEdges, EmptyReadTakesNothingAndKeepsTheState)
 {
     for (const char *setup : {"T", "A:10"}) {
         SCOPED_TRACE(setup);

@@ -49,10 +49,12 @@ TEST_F(GaugeTest, NeedleDrawnFromPivotToRim)
         {"unimeter 0 V on the first mark", false, 0.0f, {10, 95}},
         {"unimeter 6 V straight up", false, 6.0f, {192, 19}},
         {"unimeter 12 V on the last mark", false, 12.0f, {375, 95}},
-        {"unimeter 13 V past the arc, cut at the edge", false, 13.0f, {397, 120}},
-        {"unimeter 48 V a full turn", false, 48.0f, {10, 95}},
-        {"quadmeter 13 V cut at the right edge", true, 13.0f, {299, 129}},
-        {"quadmeter 24 V straight down", true, 24.0f, {148, 344}},
+        {"unimeter 13 V on the stop", false, 13.0f, {384, 104}},
+        {"unimeter 48 V on the stop, not a full turn", false, 48.0f, {384, 104}},
+        {"unimeter -1 V on the low stop", false, -1.0f, {1, 104}},
+        {"quadmeter 13 V on the stop", true, 13.0f, {291, 111}},
+        {"quadmeter 24 V on the stop, not straight down", true, 24.0f, {291, 111}},
+        {"quadmeter 36 V on the stop, not on the 0 mark", true, 36.0f, {291, 111}},
     };
     for (const NeedleRow &row : rows) {
         SCOPED_TRACE(row.name);
@@ -60,7 +62,7 @@ TEST_F(GaugeTest, NeedleDrawnFromPivotToRim)
              row.quadmeter ? QSize(297, 209) : QSize(385, 297));
         const GaugeGeometry g = ComputeGeometry(gauge->size(), gauge->Settings());
         ASSERT_EQ(NeedleEnd(g, row.volts), row.end);
-        gauge->SetPosition(-1.0f); // away from every row, so the next value is new
+        gauge->SetPosition(-100.0f); // away from every row, so the next value is new
         gauge->SetPosition(row.volts);
         EXPECT_EQ(gauge->Position(), row.volts);
         const QImage image = Grab();
@@ -72,18 +74,139 @@ TEST_F(GaugeTest, NeedleDrawnFromPivotToRim)
         if (row.volts != 6.0f) {
             EXPECT_LT(ShareAlong(image, pivot, up, Red), 0.2);
         }
+        // Nor towards the 0 mark, where a value once a turn above the scale used to point.
+        if (row.volts > 1.0f) {
+            EXPECT_LT(ShareAlong(image, pivot, NeedleEnd(g, 0.0), Red), 0.2);
+        }
     }
 }
 
-TEST_F(GaugeTest, NeedleBeyondTheEdgeIsClipped)
+// Pixels of the sign's colour anywhere in the image.
+int SignPixels(const QImage &image, const GaugeSettings &s)
 {
-    Show(UnimeterSettings(), {385, 297});
-    gauge->SetPosition(13.0f);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == s.RangeSignColor.rgb())
+                ++n;
+    return n;
+}
+
+// Pixels of `color` inside `sign` (inside: within a pixel of its outline, or beyond it with
+// `inside` false).
+int PixelsBySign(const QImage &image, const QPolygon &sign, const QColor &color, bool inside)
+{
+    QRegion near;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            near += QRegion(sign.translated(dx, dy));
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == color.rgb() && near.contains(QPoint(x, y)) == inside)
+                ++n;
+    return n;
+}
+
+// The sign appears exactly while the needle rests on a stop, on that stop's side, and nowhere
+// but inside its own box.
+TEST_F(GaugeTest, RangeSignShownOnlyWhileTheNeedleRests)
+{
+    const struct {
+        const char *name;
+        bool quadmeter;
+        float volts;
+        NeedleRange sign;
+    } rows[] = {
+        {"unimeter 11 V", false, 11.0f, NeedleRange::Within},
+        {"unimeter 12 V", false, 12.0f, NeedleRange::Within},
+        {"unimeter 12.4 V, at the stop", false, 12.4f, NeedleRange::Within},
+        {"unimeter 12.5 V, past it", false, 12.5f, NeedleRange::Over},
+        {"unimeter 13 V", false, 13.0f, NeedleRange::Over},
+        {"unimeter 36 V", false, 36.0f, NeedleRange::Over},
+        {"unimeter 55 V", false, 55.0f, NeedleRange::Over},
+        {"unimeter 0 V", false, 0.0f, NeedleRange::Within},
+        {"unimeter -1 V", false, -1.0f, NeedleRange::Under},
+        {"quadmeter 11 V", true, 11.0f, NeedleRange::Within},
+        {"quadmeter 12.3 V, at the stop", true, 12.3f, NeedleRange::Within},
+        {"quadmeter 12.4 V, past it", true, 12.4f, NeedleRange::Over},
+        {"quadmeter 13 V", true, 13.0f, NeedleRange::Over},
+        {"quadmeter 36 V", true, 36.0f, NeedleRange::Over},
+        {"quadmeter 55 V", true, 55.0f, NeedleRange::Over},
+        {"quadmeter -1 V", true, -1.0f, NeedleRange::Under},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const GaugeSettings s = row.quadmeter ? QuadmeterSettings(0) : UnimeterSettings();
+        const QSize size = row.quadmeter ? QSize(297, 209) : QSize(385, 297);
+        Show(s, size);
+        gauge->SetPosition(row.volts);
+        const QImage image = Grab();
+        const GaugeGeometry g = ComputeGeometry(size, s);
+        if (row.sign == NeedleRange::Within) {
+            EXPECT_EQ(SignPixels(image, s), 0);
+            continue;
+        }
+        const QPolygon sign = RangeSign(g, s, size, row.sign);
+        ASSERT_FALSE(sign.isEmpty());
+        // A filled triangle of its colour with a black outline, not a speck, and nowhere else.
+        EXPECT_GE(PixelsBySign(image, sign, s.RangeSignColor, true), 40);
+        EXPECT_EQ(PixelsBySign(image, sign, s.RangeSignColor, false), 0);
+        EXPECT_GE(PixelsBySign(image, sign, Black, true), 20);
+        // The needle in its own red, beside the sign and not through it.
+        EXPECT_GE(ShareAlong(image, NeedleStart(g), NeedleEnd(g, row.volts), Red), 0.99);
+        EXPECT_EQ(PixelsBySign(image, sign, Red, true), 0);
+    }
+}
+
+// Everything but the sign's box looks as it does with the needle standing on the stop's own
+// value: the sign moves nothing else.
+TEST_F(GaugeTest, RangeSignChangesNothingOutsideItsBox)
+{
+    const GaugeSettings s = QuadmeterSettings(2);
+    const QSize size(305, 225);
+    Show(s, size);
+    gauge->SetPosition(12.3f);
+    const QImage onStop = Grab();
+    gauge->SetPosition(36.0f);
+    const QImage pastIt = Grab();
+    const QRect box =
+        RangeSign(ComputeGeometry(size, s), s, size, NeedleRange::Over).boundingRect();
+    int differing = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (onStop.pixel(x, y) != pastIt.pixel(x, y)) {
+                ++differing;
+                EXPECT_TRUE(box.adjusted(0, 0, 1, 1).contains(x, y)) << x << "," << y;
+            }
+    EXPECT_GT(differing, 0);
+}
+
+// The sign is never drawn in the needle's colour, even when the settings ask for it.
+TEST_F(GaugeTest, RangeSignNeverInTheNeedlesColour)
+{
+    GaugeSettings s = QuadmeterSettings(0);
+    ASSERT_NE(s.RangeSignColor, s.ArrowColor);
+    ASSERT_NE(s.RangeSignColor, s.CenterColor);
+    s.RangeSignColor = s.ArrowColor;
+    EXPECT_NE(RangeSignFill(s), s.ArrowColor);
+    Show(s, {297, 209});
+    gauge->SetPosition(40.0f);
     const QImage image = Grab();
-    // The line from (192, 277) to (397, 120) crosses the last column at y = 120 + 12 * 157/205.
-    const double yAtEdge = 120 + (397 - 384) * (277.0 - 120) / (397 - 192);
-    EXPECT_TRUE(ColorNear(image, QPointF(384, yAtEdge), Red));
-    EXPECT_EQ(image.size(), QSize(385, 297));
+    const GaugeGeometry g = ComputeGeometry(gauge->size(), s);
+    const QPolygon sign = RangeSign(g, s, gauge->size(), NeedleRange::Over);
+    ASSERT_FALSE(sign.isEmpty());
+    EXPECT_EQ(PixelsBySign(image, sign, Red, true), 0);
+    EXPECT_GE(PixelsBySign(image, sign, RangeSignFill(s), true), 40);
+}
+
+TEST_F(GaugeTest, GoingOffTheScaleKeepsTheDial)
+{
+    Show(QuadmeterSettings(3), {297, 225});
+    for (float v : {11.0f, 36.0f, 36.5f, 11.0f, -1.0f, 55.0f, 0.0f})
+        gauge->SetPosition(v);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gauge->DialRebuilds(), 1);
 }
 
 TEST_F(GaugeTest, UnimeterFrameAndMargin)
@@ -121,7 +244,7 @@ TEST_F(GaugeTest, UnimeterTicksLieOnTheirSegments)
     GaugeSettings s = UnimeterSettings();
     s.Options = FaceOption::ShowMainTicks | FaceOption::ShowSubTicks;
     Show(s, {385, 297});
-    gauge->SetPosition(24.0f); // needle pointing down, off the scale
+    gauge->SetPosition(std::nanf("")); // no needle, the hub only
     const QImage image = Grab();
     const GaugeGeometry g = ComputeGeometry(gauge->size(), s);
     const auto sub = SubTickSegments(g, s);
@@ -170,22 +293,14 @@ TEST_F(GaugeTest, UnimeterNumbersAndCaptionWhereTheyBelong)
 
 TEST_F(GaugeTest, ProgramSettingsDrawNoRangeBandsOrDots)
 {
-    GaugeSettings s = QuadmeterSettings(1);
-    s.CircleColor = QColor(0, 0, 255);
-    Show(s, {297, 209});
-    gauge->SetPosition(24.0f); // needle straight down, away from the scale
+    Show(QuadmeterSettings(1), {297, 209});
+    gauge->SetPosition(std::nanf("")); // no needle, the hub only
     const QImage image = Grab();
-    for (const QColor &c : {s.MinColor, s.MidColor, s.CircleColor})
+    // Green, yellow and blue, the colours bands and dots would have, are nowhere.
+    for (const QColor &c : {QColor(0, 128, 0), QColor(255, 255, 0), QColor(0, 0, 255)})
         EXPECT_EQ(BoxOf(image, image.rect(), c), QRect()) << c.name().toStdString();
-    // Red (MaxColor) is the needle and hub only: nothing above the pivot's row.
-    EXPECT_EQ(BoxOf(image, QRect(0, 0, 297, 184 - 8), s.MaxColor), QRect());
-
-    s.Options |=
-        FaceOption::ShowIndicatorMin | FaceOption::ShowIndicatorMid | FaceOption::ShowCircles;
-    gauge->SetSettings(s);
-    const QImage withBands = Grab();
-    for (const QColor &c : {s.MinColor, s.MidColor, s.CircleColor})
-        EXPECT_NE(BoxOf(withBands, withBands.rect(), c), QRect()) << c.name().toStdString();
+    // Red is the needle and hub only: nothing above the pivot's row.
+    EXPECT_EQ(BoxOf(image, QRect(0, 0, 297, 184 - 8), QColor(255, 0, 0)), QRect());
 }
 
 TEST_F(GaugeTest, NewValueRepaintsBeforeReturningSameValueDrawsNothing)
@@ -352,11 +467,23 @@ TEST_F(GaugeTest, ValuesWithoutADirectionShowTheHubOnly)
     const QImage image = Grab();
     EXPECT_EQ(image.pixelColor(192, 277), Red);
     EXPECT_EQ(BoxOf(image, QRect(0, 0, 385, 277 - 9), Red), QRect());
+    EXPECT_EQ(SignPixels(image, gauge->Settings()), 0);
+}
 
-    for (float v : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::max(),
-                    std::numeric_limits<float>::max()}) {
+// The extremes of a float have a direction: past the scale, so on a stop.
+TEST_F(GaugeTest, ExtremeValuesRestOnTheStops)
+{
+    Show(UnimeterSettings(), {385, 297});
+    const GaugeGeometry g = ComputeGeometry(gauge->size(), gauge->Settings());
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float v :
+         {inf, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -inf}) {
+        SCOPED_TRACE(v);
         gauge->SetPosition(v);
-        EXPECT_EQ(Grab().pixelColor(192, 277), Red);
+        const QImage image = Grab();
+        EXPECT_EQ(image.pixelColor(192, 277), Red);
+        EXPECT_GE(ShareAlong(image, NeedleStart(g), NeedleEnd(g, v), Red), 0.99);
+        EXPECT_GT(SignPixels(image, gauge->Settings()), 0);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QRect>
 
 #include <cmath>
+#include <limits>
+#include <numbers>
 
 namespace display
 {
@@ -102,48 +104,151 @@ TEST(Needle, EndPointsForUnimeterValues)
     const struct {
         const char *name;
         double volts;
-        double angle;
         QPoint end;
     } rows[] = {
-        {"zero on the first mark", 0, 45, {10, 95}},
-        {"six straight up", 6, 90, {192, 19}},
-        {"twelve on the last mark", 12, 135, {375, 95}},
-        {"thirteen past the arc, beyond the right edge", 13, 142.5, {397, 120}},
-        {"a full turn is 48", 48, 45, {10, 95}},
-        {"largest reading", 54.9462890625, 45 + 52.0971679688, {224, 21}},
-        {"below zero turns the other way", -2, 30, {-31, 148}},
+        {"zero on the first mark", 0, {10, 95}},
+        {"six straight up", 6, {192, 19}},
+        {"twelve on the last mark", 12, {375, 95}},
+        {"the stop, 3 degrees past twelve", 12.4, {384, 104}},
+        {"thirteen rests on the stop", 13, {384, 104}},
+        {"largest reading rests on the stop", 54.9462890625, {384, 104}},
+        {"below zero rests on the low stop", -2, {1, 104}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_NEAR(std::fmod(NeedleAngle(g, row.volts), 360.0), row.angle, 1e-6);
         EXPECT_EQ(NeedleEnd(g, row.volts), row.end);
     }
 }
 
-TEST(Needle, QuadmeterTurnsTenDegreesPerVolt)
+// The needle keeps every angle of the scale and the 3 degrees past each end mark; beyond them
+// it rests on the stop, whatever the value: never round the pivot onto a low mark.
+TEST(Needle, AnglesUpToTheStopsThenRestOnThem)
 {
-    const GaugeGeometry g = ComputeGeometry({297, 209}, GaugeSettings{});
-    EXPECT_EQ(NeedleAngle(g, 0), 30);
-    EXPECT_EQ(NeedleAngle(g, 15), 180);
-    EXPECT_EQ(NeedleEnd(g, 15), QPoint(308, 184)); // horizontal, to the right
-    EXPECT_EQ(NeedleEnd(g, 24), QPoint(148, 344)); // straight down
-    EXPECT_EQ(NeedleEnd(g, 36), NeedleEnd(g, 0));
-    EXPECT_EQ(NeedleEnd(g, 48), NeedleEnd(g, 12));
+    const GaugeGeometry uni = ComputeGeometry({385, 297}, Unimeter());
+    const GaugeGeometry quad = ComputeGeometry({297, 209}, GaugeSettings{});
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *name;
+        const GaugeGeometry &g;
+        double volts;
+        double angle;
+        NeedleRange range;
+    } rows[] = {
+        {"unimeter 11 V", uni, 11, 127.5, NeedleRange::Within},
+        {"unimeter 12 V on the mark", uni, 12, 135, NeedleRange::Within},
+        {"unimeter 12.3 V", uni, 12.3, 137.25, NeedleRange::Within},
+        {"unimeter 12.4 V reaches the stop", uni, 12.4, 138, NeedleRange::Within},
+        {"unimeter 12.41 V rests on it", uni, 12.41, 138, NeedleRange::Over},
+        {"unimeter 13 V", uni, 13, 138, NeedleRange::Over},
+        {"unimeter 36 V", uni, 36, 138, NeedleRange::Over},
+        {"unimeter 48 V, once a full turn", uni, 48, 138, NeedleRange::Over},
+        {"unimeter 55 V", uni, 55, 138, NeedleRange::Over},
+        {"unimeter 0 V", uni, 0, 45, NeedleRange::Within},
+        {"unimeter -0.4 V reaches the low stop", uni, -0.4, 42, NeedleRange::Within},
+        {"unimeter -1 V rests on it", uni, -1, 42, NeedleRange::Under},
+        {"quadmeter 11 V", quad, 11, 140, NeedleRange::Within},
+        {"quadmeter 12 V on the mark", quad, 12, 150, NeedleRange::Within},
+        {"quadmeter 12.3 V reaches the stop", quad, 12.3, 153, NeedleRange::Within},
+        {"quadmeter 12.3 V in single precision", quad, double(12.3f), 153, NeedleRange::Within},
+        {"quadmeter 12.31 V rests on it", quad, 12.31, 153, NeedleRange::Over},
+        {"quadmeter 12.4 V", quad, 12.4, 153, NeedleRange::Over},
+        {"quadmeter 13 V", quad, 13, 153, NeedleRange::Over},
+        {"quadmeter 15 V, once pointing right", quad, 15, 153, NeedleRange::Over},
+        {"quadmeter 36 V, once on the 0 mark", quad, 36, 153, NeedleRange::Over},
+        {"quadmeter 55 V", quad, 55, 153, NeedleRange::Over},
+        {"quadmeter largest float", quad, 3.4e38, 153, NeedleRange::Over},
+        {"quadmeter infinity", quad, inf, 153, NeedleRange::Over},
+        {"quadmeter -0.3 V reaches the low stop", quad, -0.3, 27, NeedleRange::Within},
+        {"quadmeter -1 V", quad, -1, 27, NeedleRange::Under},
+        {"quadmeter minus infinity", quad, -inf, 27, NeedleRange::Under},
+        {"not a number: the scale's start", quad, std::nan(""), 30, NeedleRange::Within},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const NeedlePlacement placed = PlaceNeedle(row.g, row.volts);
+        EXPECT_NEAR(placed.angle, row.angle, 1e-9);
+        EXPECT_EQ(placed.range, row.range);
+        EXPECT_EQ(NeedleAngle(row.g, row.volts), placed.angle);
+    }
 }
 
-TEST(Needle, UnusableValuesStillGiveAPoint)
+TEST(Needle, QuadmeterStopsForEveryGaugeSize)
 {
-    const GaugeGeometry g = ComputeGeometry({297, 209}, GaugeSettings{});
-    // A huge value still points somewhere on the needle's circle.
-    const QPointF huge = NeedleEnd(g, 3.4e38) - QPointF(g.px, g.py);
-    EXPECT_NEAR(std::hypot(huge.x(), huge.y()), g.R, 1.0);
-    // One without a direction (never drawn) still gives a point inside the gauge.
-    EXPECT_TRUE(
-        QRect(0, 0, 297, 209).contains(NeedleEnd(g, std::numeric_limits<double>::infinity())));
+    const struct {
+        const char *name;
+        QSize size;
+        QPoint high, low;
+    } rows[] = {
+        {"instrumento1 and 2", {297, 209}, {291, 111}, {6, 111}},
+        {"instrumento3", {305, 225}, {300, 120}, {5, 120}},
+        {"instrumento4", {297, 225}, {291, 119}, {6, 119}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const GaugeGeometry g = ComputeGeometry(row.size, GaugeSettings{});
+        EXPECT_EQ(NeedleEnd(g, 36), row.high);
+        EXPECT_EQ(NeedleEnd(g, 55), row.high);
+        EXPECT_EQ(NeedleEnd(g, -1), row.low);
+        // Up to the stop the needle still moves: 12.2 V is not yet on it.
+        EXPECT_NE(NeedleEnd(g, 12.2), row.high);
+    }
+}
+
+TEST(Needle, WithoutAScaleTheNeedleStaysOnTheStart)
+{
     GaugeSettings noScale;
     noScale.Scale = 0;
     const GaugeGeometry z = ComputeGeometry({297, 209}, noScale);
     EXPECT_EQ(NeedleEnd(z, 5), NeedleEnd(z, 0));
+    EXPECT_EQ(PlaceNeedle(z, 5).range, NeedleRange::Within);
+}
+
+// The sign that the needle rests on a stop: inside the margin, clear of the resting needle, on
+// the side the value left the scale, pointing further that way.
+TEST(RangeSign, BesideTheStopInsideTheMargin)
+{
+    const struct {
+        const char *name;
+        GaugeSettings settings;
+        QSize size;
+    } rows[] = {
+        {"unimeter", Unimeter(), {385, 297}},
+        {"quadmeter instrumento1", GaugeSettings{}, {297, 209}},
+        {"quadmeter instrumento3", GaugeSettings{}, {305, 225}},
+        {"quadmeter instrumento4", GaugeSettings{}, {297, 225}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const GaugeGeometry g = ComputeGeometry(row.size, row.settings);
+        const QRect margin(10, 10, row.size.width() - 20, row.size.height() - 20);
+        EXPECT_TRUE(RangeSign(g, row.settings, row.size, NeedleRange::Within).isEmpty());
+        for (NeedleRange range : {NeedleRange::Over, NeedleRange::Under}) {
+            const bool over = range == NeedleRange::Over;
+            SCOPED_TRACE(over ? "over" : "under");
+            const QPolygon sign = RangeSign(g, row.settings, row.size, range);
+            ASSERT_EQ(sign.size(), 3);
+            EXPECT_TRUE(margin.adjusted(1, 1, -1, -1).contains(sign.boundingRect()));
+            // On the stop's side of the pivot, below the end mark's height.
+            const QPointF pivot(g.px, g.py);
+            const double stop = over ? g.s + g.angle + NeedleOvertravel : g.s - NeedleOvertravel;
+            const QPointF toStop = PointAt(g, stop, g.R) - pivot;
+            for (const QPoint &corner : sign) {
+                const QPointF v = QPointF(corner) - pivot;
+                // Beyond the needle line, by at least 2 pixels, on the far side of the scale.
+                const double across = (toStop.x() * v.y() - toStop.y() * v.x()) / g.R;
+                EXPECT_GE(over ? across : -across, 2.0) << corner.x() << "," << corner.y();
+                EXPECT_EQ(corner.x() > g.px, over);
+            }
+            // The tip, the corner furthest from the needle line, points away from the scale.
+            const QPointF tip = QPointF(sign[0]) - pivot;
+            const double tipAngle = std::atan2(-tip.y(), -tip.x()) * 180 / std::numbers::pi;
+            EXPECT_TRUE(over ? tipAngle > stop : tipAngle < stop) << tipAngle;
+        }
+    }
+    // Too small to hold a sign: none, rather than one over the hub or outside the margin.
+    const GaugeSettings tiny;
+    EXPECT_TRUE(
+        RangeSign(ComputeGeometry({40, 30}, tiny), tiny, {40, 30}, NeedleRange::Over).isEmpty());
 }
 
 TEST(Ticks, UnimeterHas61SubTicksAnd13MainTicks)

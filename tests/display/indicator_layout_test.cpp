@@ -77,6 +77,35 @@ TEST(LayoutIndicatorCells, EveryReadingTextFillsThreeCells)
     }
 }
 
+// What the cells show is a prefix of the text: cut, never rounded, and the point that follows
+// the last cell still lit on it.
+TEST(ShownLength, ThePrefixTheCellsShow)
+{
+    const struct {
+        const char *name;
+        const char *text;
+        int cells;
+        const char *shown;
+    } rows[] = {
+        {"start-up", "0", 3, "0"},
+        {"reading 1", "0.0537109375", 3, "0.05"},
+        {"over the dial", "35.986328125", 3, "35.9"},
+        {"the largest reading", "54.9462890625", 3, "54.9"},
+        {"a decimal comma", "12,353515625", 3, "12,3"},
+        {"point after the last cell", "123.4", 3, "123."},
+        {"four digits", "1000", 3, "100"},
+        {"a leading point", ".12345", 3, ".12"},
+        {"two points", "1..5", 3, "1..5"},
+        {"empty", "", 3, ""},
+        {"no cells", "12.5", 0, ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string_view text(row.text);
+        EXPECT_EQ(text.substr(0, ShownLength(text, row.cells)), row.shown);
+    }
+}
+
 TEST(SegmentsFor, DigitShapes)
 {
     const std::uint8_t all = 0x7f;

@@ -5,6 +5,8 @@
 #include "tests/support/box_recorder.h"
 #include "tests/support/env_scope.h"
 #include "tests/support/event_wait.h"
+#include "tests/support/quadmeter_gauges.h"
+#include "tests/support/window_steps.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +16,7 @@
 #include <chrono>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -42,27 +45,20 @@ TEST(QuadmeterWithSimulatedBoard, EachGaugeShowsItsOwnInputInPollOrder)
     quadmeter::TForm1 form;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.Puerto->setCurrentIndex(0);
-    emit form.Puerto->activated(0);
+    PickCom1(form);
     QTest::mouseClick(form.Boton1, Qt::LeftButton);
     ASSERT_EQ(form.Connected, 1);
 
-    const auto allShown = [&](const int(&expected)[4]) {
-        return WaitUntil(
-            [&] {
-                for (int c = 0; c < 4; ++c)
-                    if (form.Gauge(c)->Position() != voltsOf(expected[c]))
-                        return false;
-                return true;
-            },
-            WaitMs);
+    const auto voltsOfAll = [](const int(&four)[4]) {
+        return std::array<float, 4>{voltsOf(four[0]), voltsOf(four[1]), voltsOf(four[2]),
+                                    voltsOf(four[3])};
     };
-    ASSERT_TRUE(allShown(readings));
+    ASSERT_TRUE(GaugesComeToShow(form, voltsOfAll(readings), WaitMs));
 
     // A changed input moves its own needle only.
     board.Command("2=100");
     const int changed[] = {93, 372, 100, 1000};
-    EXPECT_TRUE(allShown(changed));
+    EXPECT_TRUE(GaugesComeToShow(form, voltsOfAll(changed), WaitMs));
 
     // What the board saw: the inputs named in turn 0, 1, 2, 3, 0 at least once (a tick that
     // comes before the reply names the same input again, and a reply late past a tick on a busy
@@ -81,8 +77,7 @@ TEST(QuadmeterWithSimulatedBoard, EachGaugeShowsItsOwnInputInPollOrder)
     EXPECT_TRUE(WaitUntil(boardSawEnough, WaitMs));
     QTest::mouseClick(form.Boton1, Qt::LeftButton);
     EXPECT_EQ(form.Connected, 0);
-    for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(form.Gauge(c)->Position(), 0.0f);
+    EXPECT_TRUE(GaugesShow(form, {0, 0, 0, 0}));
 
     // Every channel byte came with its request right behind it.
     ASSERT_EQ(board.Terminate(), 0);
@@ -104,8 +99,7 @@ TEST(QuadmeterWithSimulatedBoard, DeviceLossIsReportedOnceThenReconnectWorks)
     auto board = std::make_unique<BoardsimProcess>(QStringList{"--reading", "0=400"});
     std::optional<EnvScope> ports(std::in_place, "METER_PORTS", board->Path().toLocal8Bit());
     quadmeter::TForm1 form;
-    form.Puerto->setCurrentIndex(0);
-    emit form.Puerto->activated(0);
+    PickCom1(form);
     QTest::mouseClick(form.Boton1, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return form.instrumento1->Position() == voltsOf(400); }, WaitMs));
     board->Kill();

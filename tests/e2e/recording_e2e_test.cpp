@@ -7,6 +7,7 @@
 #include "tests/support/event_wait.h"
 #include "tests/support/record_file.h"
 #include "unimeter/tform1.h"
+#include "tests/support/window_steps.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,8 +40,7 @@ void connectWindow(unimeter::TForm1 &form)
 
 void connectWindow(quadmeter::TForm1 &form)
 {
-    form.Puerto->setCurrentIndex(0);
-    emit form.Puerto->activated(0);
+    PickCom1(form);
     QTest::mouseClick(form.Boton1, Qt::LeftButton);
 }
 

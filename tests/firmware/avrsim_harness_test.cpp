@@ -66,9 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AvrsimOptions, ReadsEveryOption)
 {
-    const auto parsed = avrsim::ParseOptions(
-        {"--elf", "a.elf", "--mv", "0=100", "--mv=2=300", "--link", "/x/y", "--vcc", "3300", "-v"},
-        "default.elf");
+    const auto parsed = avrsim::ParseOptions({"--elf", "a.elf", "--mv", "0=100", "--mv=2=300",
+                                              "--link", "/x/y", "--vcc", "3300", "--verbose"},
+                                             "default.elf");
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.options.elfPath, "a.elf");
     ASSERT_EQ(parsed.options.inputs.size(), 2u);
@@ -136,36 +136,23 @@ TEST_F(AvrsimProgram, ReplacesAStaleLinkButNoOtherFile)
     EXPECT_TRUE(std::filesystem::is_regular_file(linkPath));
 }
 
-// Sends requests until the reply is `expected` (the harness applies control lines at a
-// moment we do not control) or a generous deadline passes.
-std::vector<std::uint8_t> AwaitReply(firmware_test::TerminalClient &client,
-                                     const std::vector<std::uint8_t> &expected)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    std::vector<std::uint8_t> reply;
-    while (std::chrono::steady_clock::now() < deadline && reply != expected) {
-        client.Send({0xFE, 0xFF});
-        reply = client.Receive(2, 10s);
-    }
-    return reply;
-}
-
 TEST_F(AvrsimProgram, SkipsBadControlLinesAndOutlivesTheirEnd)
 {
     firmware_test::AvrsimProcess harness({"--mv", "0=5000"});
     firmware_test::TerminalClient client(harness.TerminalPath());
     // Nonsense and an overlong line (whose start would read as "1=0") are skipped; the good
-    // line after them counts.
+    // lines after them count as soon as the harness acknowledges them.
     harness.WriteControl("bogus\n1=" + std::string(10000, '0') + "\n1=x\n");
-    harness.SetInputMillivolts(0, 2498);
-    harness.SetInputMillivolts(1, 1000);
-    EXPECT_EQ(AwaitReply(client, {0xFF, 0x01}), (std::vector<std::uint8_t>{0xFF, 0x01}));
+    ASSERT_TRUE(harness.SetInputMillivolts(0, 2498));
+    ASSERT_TRUE(harness.SetInputMillivolts(1, 1000));
+    client.Send({0xFE, 0xFF});
+    EXPECT_EQ(client.Receive(2, 10s), (std::vector<std::uint8_t>{0xFF, 0x01}));
     client.Send({0x01, 0xFE, 0xFF});
     EXPECT_EQ(client.Receive(2, 10s), (std::vector<std::uint8_t>{0xCC, 0x00}));
 
     harness.CloseControl();
-    client.Send({0x00});
-    EXPECT_EQ(AwaitReply(client, {0xFF, 0x01}), (std::vector<std::uint8_t>{0xFF, 0x01}));
+    client.Send({0x00, 0xFE, 0xFF});
+    EXPECT_EQ(client.Receive(2, 10s), (std::vector<std::uint8_t>{0xFF, 0x01}));
     EXPECT_EQ(harness.Stop(SIGTERM), 0);
 }
 

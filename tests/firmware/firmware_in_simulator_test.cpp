@@ -16,7 +16,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -67,19 +66,6 @@ class SimulatorFixture : public testing::Test
         return client->Receive(expected, ReplyTimeout);
     }
 
-    // Polls the selected input until its reading is `reading`: input changes reach the chip
-    // through the harness's stdin, at a moment we do not control.
-    bool AwaitReading(unsigned reading)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + ReplyTimeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Exchange({RequestByte, NextByte}, 2) == Bytes{Low(reading), High(reading)})
-                return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-
     std::unique_ptr<AvrsimProcess> harness;
     std::unique_ptr<TerminalClient> client;
 };
@@ -122,16 +108,18 @@ TEST_P(FirmwareInSimulator, EveryRequestConvertsAfreshAndNextByteKeepsThatConver
     const unsigned first = SimulatedReading(1335);
     ASSERT_EQ(Exchange({RequestByte}, 1), Bytes{Low(first)});
 
-    harness->SetInputMillivolts(0, 3818); // reading 781 = 0x030D: another high byte
-    std::this_thread::sleep_for(200ms);
+    // Reading 781 = 0x030D: another high byte. Once the harness has acknowledged it, the chip
+    // converts the new voltage.
+    ASSERT_TRUE(harness->SetInputMillivolts(0, 3818));
     // Asked after the input moved, the high byte still belongs to the first reading, however
     // often it is asked for.
     EXPECT_EQ(Exchange({NextByte, NextByte, NextByte}, 3),
               (Bytes{High(first), High(first), High(first)}));
 
+    // The next request converts afresh, and from then on the high byte is the new one.
     const unsigned second = SimulatedReading(3818);
     ASSERT_NE(High(first), High(second));
-    EXPECT_TRUE(AwaitReading(second));
+    EXPECT_EQ(Exchange({RequestByte, NextByte}, 2), (Bytes{Low(second), High(second)}));
     EXPECT_EQ(Exchange({NextByte}, 1), Bytes{High(second)});
 }
 

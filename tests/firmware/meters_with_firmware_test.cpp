@@ -7,7 +7,9 @@
 #include "tests/support/box_recorder.h"
 #include "tests/support/env_scope.h"
 #include "tests/support/event_wait.h"
+#include "tests/support/quadmeter_gauges.h"
 #include "unimeter/tform1.h"
+#include "tests/support/window_steps.h"
 
 #include <QTest>
 
@@ -43,8 +45,7 @@ template <typename Form> void ConnectToCom1(Form &form)
 {
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.Puerto->setCurrentIndex(0);
-    emit form.Puerto->activated(0);
+    PickCom1(form);
     QTest::mouseClick(form.Boton1, Qt::LeftButton);
     ASSERT_EQ(form.Connected, 1);
 }
@@ -79,7 +80,7 @@ TEST_P(UnimeterWithFirmware, GaugeAndIndicatorFollowTheInput)
     EXPECT_TRUE(UnimeterShows(form, 2498)) << form.lcd->Indicatorstring().toStdString();
     for (const unsigned millivolts : {3769u, 3837u, 1345u, 3818u, 5000u, 0u}) {
         SCOPED_TRACE(millivolts);
-        harness.SetInputMillivolts(0, millivolts);
+        ASSERT_TRUE(harness.SetInputMillivolts(0, millivolts));
         EXPECT_TRUE(UnimeterShows(form, millivolts)) << form.lcd->Indicatorstring().toStdString();
     }
     EXPECT_EQ(form.lcd->Indicatorstring(), QStringLiteral("0"));
@@ -142,23 +143,19 @@ TEST_P(QuadmeterWithFirmware, EachGaugeShowsItsInputPolledInTurn)
     ConnectToCom1(form);
 
     const auto allShown = [&] {
-        return WaitUntil(
-            [&] {
-                for (int c = 0; c < 4; ++c)
-                    if (form.Gauge(c)->Position() != VoltsFor(millivolts[c]))
-                        return false;
-                return true;
-            },
-            WaitTime);
+        return GaugesComeToShow(form,
+                                {VoltsFor(millivolts[0]), VoltsFor(millivolts[1]),
+                                 VoltsFor(millivolts[2]), VoltsFor(millivolts[3])},
+                                WaitTime);
     };
     ASSERT_TRUE(allShown());
 
     // A changed input moves its own needle; the others stay.
     millivolts[2] = 1345;
-    harness.SetInputMillivolts(2, millivolts[2]);
+    ASSERT_TRUE(harness.SetInputMillivolts(2, millivolts[2]));
     EXPECT_TRUE(allShown());
     millivolts[0] = 0;
-    harness.SetInputMillivolts(0, millivolts[0]);
+    ASSERT_TRUE(harness.SetInputMillivolts(0, millivolts[0]));
     EXPECT_TRUE(allShown());
 
     // The board is asked for inputs 0, 1, 2, 3, 0, ... A tick that comes before its exchange is

@@ -50,15 +50,13 @@ class ScriptedLine : public core::SerialLine
     bool failRead = false;
 };
 
-// Runs a handler of the real exchange and names how it ended; anything but the documented
-// errors is a mismatch in itself.
+// Runs a handler of the real exchange and names how it ended; anything but the line's own
+// error is a mismatch in itself.
 template <class Handler> reference::Outcome run(Handler &&handler, std::string &mismatch)
 {
     try {
         handler();
         return reference::Outcome::Done;
-    } catch (const std::out_of_range &) {
-        return reference::Outcome::EmptyRead;
     } catch (const LineFailure &) {
         return reference::Outcome::LineError;
     } catch (const std::exception &e) {
@@ -74,8 +72,6 @@ const char *name(reference::Outcome o)
     switch (o) {
     case reference::Outcome::Done:
         return "done";
-    case reference::Outcome::EmptyRead:
-        return "empty read";
     case reference::Outcome::LineError:
         return "line error";
     }
@@ -96,6 +92,20 @@ class Differences
   private:
     std::string text_;
 };
+
+// What the real exchange says it took, as the reference writes it down.
+reference::Took tookOf(const core::Taken &t)
+{
+    using What = core::Taken::What;
+    const int what = t.what == What::LowByte   ? reference::Took::LowByte
+                     : t.what == What::Reading ? reference::Took::Reading
+                                               : reference::Took::Nothing;
+    if (what == reference::Took::Nothing)
+        return {};
+    if (what == reference::Took::LowByte)
+        return {what, t.bytesRead, t.input};
+    return {what, t.bytesRead, t.input, t.reading, t.volts};
+}
 
 bool sameLine(const ScriptedLine &real, const reference::Line &ref)
 {
@@ -134,20 +144,20 @@ template <class Exchange, class Reference> struct Pair {
 struct Unimeter : Pair<core::SingleChannelExchange, reference::SingleChannel> {
     void Apply(int op)
     {
-        std::optional<float> shown;
+        reference::Took took;
         reference::Outcome real = reference::Outcome::Done;
         reference::Outcome expected = reference::Outcome::Done;
-        ref.shown.reset(); // what an event shows is compared for that event only
+        ref.took = {}; // what an event takes is compared for that event only
         if (op == 0) {
             real = run([&] { exchange.Tick(); }, mismatch);
             expected = ref.Tick();
         } else if (op == 1 || op == 2) {
-            real = run([&] { shown = exchange.Arrival(); }, mismatch);
+            real = run([&] { took = tookOf(exchange.Arrival()); }, mismatch);
             expected = ref.Arrival();
         } else if (op == 6 || op == 7) {
             // Both the connect and the disconnect handler set the state to idle, and the port's
             // queued input is gone either way.
-            exchange.Reset();
+            exchange.ConnectionChanged();
             line.pending.clear();
             op == 6 ? ref.Disconnect() : ref.Connect();
         }
@@ -157,7 +167,7 @@ struct Unimeter : Pair<core::SingleChannelExchange, reference::SingleChannel> {
         d.Field("LowByte", int(exchange.LowByte), ref.lowByte);
         d.Field("HighByte", int(exchange.HighByte), ref.highByte);
         d.Field("RxText", exchange.RxText, ref.rxText);
-        d.Field("shown", shown, ref.shown);
+        d.Field("taken", took, ref.took);
         d.Field("line", sameLine(line, ref.line), true);
         if (mismatch.empty() && !d.Text().empty())
             mismatch = "unimeter:" + d.Text();
@@ -172,24 +182,20 @@ struct Quadmeter : Pair<core::FourChannelExchange, reference::FourChannel> {
     }
     void Apply(int op)
     {
-        std::optional<std::pair<int, float>> shown;
+        reference::Took took;
         reference::Outcome real = reference::Outcome::Done;
         reference::Outcome expected = reference::Outcome::Done;
-        ref.shown.reset(); // what an event shows is compared for that event only
+        ref.took = {}; // what an event takes is compared for that event only
         if (op == 0) {
             real = run([&] { exchange.Tick(); }, mismatch);
             expected = ref.Tick();
         } else if (op == 1 || op == 2) {
-            real = run(
-                [&] {
-                    if (const auto r = exchange.Arrival())
-                        shown = std::pair{int(r->channel), r->volts};
-                },
-                mismatch);
+            real = run([&] { took = tookOf(exchange.Arrival()); }, mismatch);
             expected = ref.Arrival();
         } else if (op == 6 || op == 7) {
             // The exchange keeps its state; the disconnect discards the queues, the connect
             // starts with an empty input.
+            exchange.ConnectionChanged();
             line.pending.clear();
             op == 6 ? ref.Disconnect() : ref.Connect();
         }
@@ -200,7 +206,7 @@ struct Quadmeter : Pair<core::FourChannelExchange, reference::FourChannel> {
         d.Field("LowByte", int(exchange.LowByte), ref.lowByte);
         d.Field("HighByte", int(exchange.HighByte), ref.highByte);
         d.Field("RxText", exchange.RxText, ref.rxText);
-        d.Field("shown", shown, ref.shown);
+        d.Field("taken", took, ref.took);
         d.Field("line", sameLine(line, ref.line), true);
         if (mismatch.empty() && !d.Text().empty())
             mismatch = "quadmeter:" + d.Text();

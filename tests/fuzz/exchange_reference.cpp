@@ -51,7 +51,7 @@ float VoltsOf(int highByte, int lowByte)
 // | any   | write 0xFE      | 1    |   a failed write leaves the state as it was
 Outcome SingleChannel::Tick()
 {
-    shown.reset();
+    took = {};
     if (send(line, Request) == Sent::Failed)
         return Outcome::LineError;
     rxState = 1;
@@ -61,24 +61,27 @@ Outcome SingleChannel::Tick()
 // | 0 | nothing; input stays pending                                  | 0 |
 // | 1 | read all; LowByte := first; write 0xFF                        | 2 |
 // | 2 | read all; HighByte := first; volts to the display             | 0 |
-// A read without a byte stops the handler there, everything else as it was.
+// A read without a byte takes nothing: everything else stays as it was.
 Outcome SingleChannel::Arrival()
 {
-    shown.reset();
+    took = {};
     if (rxState == 0)
         return Outcome::Done;
     if (!readAll(line, rxText))
         return Outcome::LineError;
     if (rxText.empty())
-        return Outcome::EmptyRead;
+        return Outcome::Done;
     const int first = static_cast<unsigned char>(rxText[0]);
     if (rxState == 1) {
         lowByte = first;
         rxState = 2;
-        return send(line, Next) == Sent::Failed ? Outcome::LineError : Outcome::Done;
+        if (send(line, Next) == Sent::Failed)
+            return Outcome::LineError;
+        took = {Took::LowByte, rxText.size()};
+        return Outcome::Done;
     }
     highByte = first;
-    shown = VoltsOf(highByte, lowByte);
+    took = {Took::Reading, rxText.size(), -1, highByte * 256 + lowByte, VoltsOf(highByte, lowByte)};
     rxState = 0;
     return Outcome::Done;
 }
@@ -86,7 +89,7 @@ Outcome SingleChannel::Arrival()
 // Both put the exchange back to idle; the port's input does not survive either.
 void SingleChannel::Disconnect()
 {
-    shown.reset();
+    took = {};
     rxState = 0;
     line.pending.clear();
 }
@@ -101,7 +104,7 @@ void SingleChannel::Connect()
 // answer for whichever input it chose last.
 Outcome FourChannel::Tick()
 {
-    shown.reset();
+    took = {};
     switch (send(line, channel)) {
     case Sent::Failed:
         return Outcome::LineError;
@@ -116,21 +119,26 @@ Outcome FourChannel::Tick()
 
 // | 0 | read all; LowByte := first; write 0xFF              | 1 | channel unchanged |
 // | 1 | read all; HighByte := first; volts to that channel  | 0 | channel + 1, 3 wraps to 0 |
+// A read without a byte takes nothing: everything else stays as it was.
 Outcome FourChannel::Arrival()
 {
-    shown.reset();
+    took = {};
     if (!readAll(line, rxText))
         return Outcome::LineError;
     if (rxText.empty())
-        return Outcome::EmptyRead;
+        return Outcome::Done;
     const int first = static_cast<unsigned char>(rxText[0]);
     if (rxState == 0) {
         lowByte = first;
         rxState = 1;
-        return send(line, Next) == Sent::Failed ? Outcome::LineError : Outcome::Done;
+        if (send(line, Next) == Sent::Failed)
+            return Outcome::LineError;
+        took = {Took::LowByte, rxText.size(), channel};
+        return Outcome::Done;
     }
     highByte = first;
-    shown = std::pair{channel, VoltsOf(highByte, lowByte)};
+    took = {Took::Reading, rxText.size(), channel, highByte * 256 + lowByte,
+            VoltsOf(highByte, lowByte)};
     rxState = 0;
     channel = channel == 3 ? 0 : channel + 1;
     return Outcome::Done;
@@ -139,7 +147,7 @@ Outcome FourChannel::Arrival()
 // The exchange keeps its state across both; queued input is discarded.
 void FourChannel::Disconnect()
 {
-    shown.reset();
+    took = {};
     line.pending.clear();
 }
 

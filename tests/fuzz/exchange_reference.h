@@ -1,18 +1,31 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 // Both poll exchanges written a second time, straight from their state tables and failure rules,
 // with a line of their own. The fuzz and replay checks run them beside the real exchanges: any
-// difference in a field, a byte written or an error raised is a fault in one of them.
+// difference in a field, a byte written, what an arrival took or an error raised is a fault in
+// one of them.
 namespace reference
 {
 
-// What a handler ended with.
-enum class Outcome { Done, EmptyRead, LineError };
+// What a handler ended with: a line that fails raises its error through the handler; nothing
+// else does (a read without a byte takes nothing).
+enum class Outcome { Done, LineError };
+
+// What an arrival took: nothing, a low byte or a completed reading.
+struct Took {
+    enum What { Nothing, LowByte, Reading };
+    int what = Nothing;
+    std::size_t bytesRead = 0; // bytes the read removed
+    int input = -1;            // the input the byte belongs to; -1: the single channel's
+    int reading = 0;           // a completed reading: highByte * 256 + lowByte
+    float volts = 0.0f;        // and its volts
+    bool operator==(const Took &) const = default;
+};
 
 // The line as the reference sees it: bytes pending, what went out (a pause is -1), and the
 // next write or read set to be refused or to fail.
@@ -29,7 +42,7 @@ struct SingleChannel {
     int lowByte = 0;
     int highByte = 0;
     std::string rxText;
-    std::optional<float> shown; // volts of the reading completed by the last event
+    Took took; // what the last event took
     Line line;
 
     Outcome Tick();
@@ -44,7 +57,7 @@ struct FourChannel {
     int lowByte = 0;
     int highByte = 0;
     std::string rxText;
-    std::optional<std::pair<int, float>> shown; // channel and volts completed by the last event
+    Took took; // what the last event took
     Line line;
 
     Outcome Tick();

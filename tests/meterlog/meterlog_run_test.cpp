@@ -5,6 +5,7 @@
 #include "tests/support/boardsim_process.h"
 #include "tests/support/comma_locale.h"
 #include "tests/support/event_wait.h"
+#include "tests/support/other_user.h"
 #include "tests/support/record_file.h"
 
 #include <QElapsedTimer>
@@ -39,9 +40,15 @@ class Meterlog
   public:
     explicit Meterlog(const QStringList &args,
                       const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+        : Meterlog(QStringLiteral(METERLOG_PATH), args, env)
+    {
+    }
+    // Another program that runs meterlog (setpriv, say).
+    Meterlog(const QString &program, const QStringList &args,
+             const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
         process_.setProcessEnvironment(env);
-        process_.start(QStringLiteral(METERLOG_PATH), args);
+        process_.start(program, args);
         process_.waitForStarted();
     }
     ~Meterlog()
@@ -61,7 +68,7 @@ class Meterlog
     }
     void Signal(int signal) { ::kill(pid_t(process_.processId()), signal); }
     bool Running() const { return process_.state() == QProcess::Running; }
-    long long Pid() const { return process_.processId(); }
+    qint64 ProcessId() const { return process_.processId(); }
     QString Out() { return QString::fromUtf8(out_ += process_.readAllStandardOutput()); }
     QStringList ErrLines()
     {
@@ -160,38 +167,90 @@ TEST_P(MeterlogCount, RecordsThatManyReadings)
 
 INSTANTIATE_TEST_SUITE_P(
     Meterlog, MeterlogCount,
-    testing::Values(CountCase{"AllFourInputs", {}, 8, {"A0", "A1", "A2", "A3"}, false},
-                    CountCase{"AllFourInputsCommaLocale", {}, 8, {"A0", "A1", "A2", "A3"}, true},
-                    CountCase{"ChosenInputsInTheirOrderJsonl",
-                              {"--inputs", "2,0", "--format", "jsonl"},
-                              5,
-                              {"A2", "A0"},
-                              false},
-                    CountCase{"SingleChannel", {"--single"}, 4, {""}, false}),
+    testing::Values(
+        CountCase{"AllFourInputs", {}, 8, {"A0", "A1", "A2", "A3"}, false},
+        CountCase{"AllFourInputsCommaLocale", {}, 8, {"A0", "A1", "A2", "A3"}, true},
+        CountCase{"ChosenInputsInTheirOrderJsonl",
+                  {"--inputs", "2,0", "--format", "jsonl"},
+                  5,
+                  {"A2", "A0"},
+                  false},
+        CountCase{"SingleChannel", {"--single"}, 4, {""}, false},
+        // The input picked once at connect: the board answers for it, the record
+        // names it.
+        CountCase{"SingleChannelPickedInput", {"--single", "--input", "2"}, 4, {"A2"}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --seconds ends the run by itself, after whole lines, even when it ends before the first
-// request would go out.
+// request would go out; a run that recorded nothing says so and ends with its own status.
 TEST_F(MeterlogRun, TimeLimitEndsTheRun)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard({}));
     struct Case {
         QStringList args;
         std::size_t fewestReadings;
+        int status;
+        QStringList err;
     };
-    const Case cases[] = {{{"--single", "--seconds", "0.6"}, 1},
-                          {{"--single", "--period", "3600000", "--seconds", "0.3"}, 0}};
+    const Case cases[] = {
+        {{"--single", "--seconds", "0.6"}, 1, 0, {}},
+        {{"--single", "--period", "3600000", "--seconds", "0.3"},
+         0,
+         6,
+         {"meterlog: no reading recorded: the run ended before the first request to the board on " +
+          board_->Path()}}};
     for (const Case &c : cases) {
         const QString out = File("out.csv");
         QFile::remove(out);
         QElapsedTimer clock;
         clock.start();
         Meterlog run(QStringList{"--device", board_->Path(), "--output", out} + c.args);
-        ASSERT_EQ(run.Wait(), 0) << c.args.join(' ').toStdString();
+        ASSERT_EQ(run.Wait(), c.status) << c.args.join(' ').toStdString();
         EXPECT_GE(clock.elapsed(), std::llround(c.args.last().toDouble() * 1000));
+        EXPECT_EQ(run.ErrLines(), c.err);
         EXPECT_TRUE(RecordFileIsWhole(out));
         EXPECT_GE(RecordFileReadings(out).size(), c.fewestReadings);
     }
+}
+
+// A board that never answers (a wrong port, a board without its firmware): the run ends with
+// its own status and one last line that names the port, whatever ended it.
+TEST_F(MeterlogRun, RunWithoutAReadingEndsWithItsStatus)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard({}));
+    board_->Pause();
+    struct Case {
+        const char *name;
+        QStringList args;
+        bool signal;
+    };
+    const Case cases[] = {{"TimeUp", {"--seconds", "0.5"}, false},
+                          {"Interrupted", {"--single"}, true}};
+    for (const Case &c : cases) {
+        const QString out = File("out.csv");
+        QFile::remove(out);
+        Meterlog run(QStringList{"--device", board_->Path(), "--output", out} + c.args);
+        if (c.signal) {
+            // Once the board was asked: the run has started on it.
+            ASSERT_TRUE(WaitUntil([&] { return !run.ErrLines().isEmpty(); }, WaitMs)) << c.name;
+            run.Signal(SIGINT);
+        }
+        EXPECT_EQ(run.Wait(), 6) << c.name;
+        const QStringList err = run.ErrLines();
+        ASSERT_FALSE(err.isEmpty()) << c.name;
+        const QString last = err.back();
+        EXPECT_TRUE(last.startsWith("meterlog: no reading recorded: nothing on " + board_->Path() +
+                                    " answered "))
+            << last.toStdString();
+        EXPECT_TRUE(last.endsWith(" request(s); is the board on that port, with its firmware "
+                                  "running?"))
+            << last.toStdString();
+        for (const QString &line : err.mid(0, err.size() - 1))
+            EXPECT_EQ(line, "meterlog: the board on " + board_->Path() +
+                                " has not answered 10 requests in a row; still asking");
+        EXPECT_TRUE(RecordFileReadings(out).empty());
+    }
+    board_->Resume();
 }
 
 class MeterlogSignal : public MeterlogRun, public testing::WithParamInterface<int>
@@ -232,23 +291,96 @@ TEST_F(MeterlogRun, DeviceLossEndsWithItsStatusAndOneMessage)
     ASSERT_EQ(run.Wait(), 4);
     const QStringList err = run.ErrLines();
     ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
-    EXPECT_TRUE(err[0].startsWith("meterlog: the device went away")) << err[0].toStdString();
+    // In meterlog's own words, naming the device, then the system's reason.
+    EXPECT_TRUE(err[0].startsWith("meterlog: the board on " + board_->Path() + " went away: "))
+        << err[0].toStdString();
+    // Never the window's Spanish box text inside the English line.
+    EXPECT_FALSE(err[0].contains("PUERTO") || err[0].contains("DESAPARECIDO"))
+        << err[0].toStdString();
     EXPECT_TRUE(RecordFileIsWhole(out));
 }
 
-// A port that cannot be opened: one message naming it, its own exit status, no record written.
+// A port that cannot be opened: one line naming the port and device, why, and what to do; its
+// own exit status, no record written.
 TEST_F(MeterlogRun, PortThatCannotBeOpened)
 {
     const QString missing = File("no-such-device");
-    const QStringList cases[] = {{"--device", missing}, {"--ports", missing, "--port", "2"}};
-    for (const QStringList &args : cases) {
-        Meterlog run(args + QStringList{"--output", File("out.csv")});
-        EXPECT_EQ(run.Wait(), 3) << args.join(' ').toStdString();
+    struct Case {
+        const char *name;
+        QStringList args;
+        QString start; // the line starts so; the ports present now follow on some
+    };
+    const Case cases[] = {
+        {"MissingDevice",
+         {"--device", missing},
+         "meterlog: cannot open " + missing +
+             ": the device does not exist; is the board plugged in? serial ports present now: "},
+        {"ListWithoutTheEntry",
+         {"--ports", missing, "--port", "2"},
+         "meterlog: cannot open COM2: the port list \"" + missing +
+             "\" has no entry 2; pick a port of the list, or add the board's device to it"},
+        {"MissingEntryOfTheList",
+         {"--ports", "/dev/null:" + missing, "--port", "2"},
+         "meterlog: cannot open COM2 (" + missing +
+             "): the device does not exist; is the board plugged in? serial ports present now: "},
+        {"NotASerialPort",
+         {"--device", "/dev/null"},
+         "meterlog: cannot open /dev/null: it is not a serial port; pick the board's port "
+         "(serial ports present now: "},
+    };
+    for (const Case &c : cases) {
+        Meterlog run(c.args + QStringList{"--output", File("out.csv")});
+        EXPECT_EQ(run.Wait(), 3) << c.name;
         const QStringList err = run.ErrLines();
-        ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
-        EXPECT_TRUE(err[0].startsWith("meterlog: cannot open the port")) << err[0].toStdString();
+        ASSERT_EQ(err.size(), 1) << c.name << ": " << err.join('\n').toStdString();
+        EXPECT_TRUE(err[0].startsWith(c.start)) << c.name << ": " << err[0].toStdString();
         EXPECT_TRUE(RecordFileReadings(File("out.csv")).empty());
     }
+}
+
+// The port is the other meter's while it logs: the second one is told that it is in use and by
+// whom (not that a lock file could not be made), and the first logs on undisturbed.
+TEST_F(MeterlogRun, PortInUseNamesTheProgramThatHasIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoard({}));
+    const QString out = File("first.csv");
+    Meterlog first({"--device", board_->Path(), "--output", out});
+    ASSERT_TRUE(WaitUntil([&] { return RecordFileReadings(out).size() >= 2; }, WaitMs));
+
+    Meterlog second({"--device", board_->Path(), "--count", "1"});
+    EXPECT_EQ(second.Wait(), 3);
+    EXPECT_EQ(second.ErrLines(),
+              QStringList{QStringLiteral("meterlog: cannot open %1: it is in use by another "
+                                         "program: meterlog (PID %2); close that program, or "
+                                         "disconnect it from the board, and try again")
+                              .arg(board_->Path())
+                              .arg(first.ProcessId())});
+    EXPECT_TRUE(second.Out().isEmpty());
+
+    const std::size_t before = RecordFileReadings(out).size();
+    ASSERT_TRUE(WaitUntil([&] { return RecordFileReadings(out).size() > before + 2; }, WaitMs));
+    first.Signal(SIGINT);
+    EXPECT_EQ(first.Wait(), 0);
+}
+
+// A user outside the group that owns the port reads the group and the command that joins it.
+// Root may open anything, so the run is made as nobody (CI runs the tests as root).
+TEST_F(MeterlogRun, PermissionDeniedNamesTheGroupToJoin)
+{
+    if (!other_user::Available())
+        GTEST_SKIP() << "runs meterlog as another user, which takes root";
+    ASSERT_NO_FATAL_FAILURE(StartBoard({}));
+    ASSERT_TRUE(other_user::GiveDeviceToGroup(board_->Path(), "dialout"));
+    const QString program = other_user::RunnableCopy(QStringLiteral(METERLOG_PATH), dir_.path());
+    ASSERT_FALSE(program.isEmpty());
+    Meterlog run(
+        QStringLiteral("setpriv"),
+        other_user::SetprivArguments(program, {"--device", board_->Path(), "--count", "1"}));
+    EXPECT_EQ(run.Wait(), 3);
+    EXPECT_EQ(run.ErrLines(),
+              QStringList{"meterlog: cannot open " + board_->Path() +
+                          ": permission denied; the device belongs to group dialout: join it "
+                          "with 'sudo usermod -aG dialout $USER', then log out and in again"});
 }
 
 // A board that stops answering is said once, however long it stays silent, and once more when
@@ -272,12 +404,13 @@ TEST_F(MeterlogRun, SilentBoardIsReportedOnceAndAgainWhenItAnswers)
     // The replies the board owes pile up meanwhile and come all at once: the readings made of
     // them are left out, which may be said too.
     QStringList err = run.ErrLines();
-    err.removeAll("meterlog: readings left out: the board answers later than the period (a "
-                  "longer --period helps)");
+    err.removeAll("meterlog: readings left out: the board on " + board_->Path() +
+                  " answers later than the period (a longer --period helps)");
     // A loaded machine may hold the board back again later; the first two tell this silence.
     ASSERT_GE(err.size(), 2) << err.join('\n').toStdString();
-    EXPECT_EQ(err[0], "meterlog: the board has not answered 10 requests in a row; still asking");
-    EXPECT_EQ(err[1], "meterlog: the board answers again");
+    EXPECT_EQ(err[0], "meterlog: the board on " + board_->Path() +
+                          " has not answered 10 requests in a row; still asking");
+    EXPECT_EQ(err[1], "meterlog: the board on " + board_->Path() + " answers again");
     for (const QString &line : err.mid(2))
         EXPECT_TRUE(line == err[0] || line == err[1]) << line.toStdString();
 }
@@ -297,8 +430,19 @@ TEST_F(MeterlogRun, ReadingsOfOvertakenRequestsAreLeftOut)
         const QString out = File("out.csv");
         QFile::remove(out);
         Meterlog run(QStringList{"--device", board_->Path(), "--output", out} + c.args);
-        ASSERT_EQ(run.Wait(), 0);
-        const QStringList err = run.ErrLines();
+        const int status = run.Wait();
+        QStringList err = run.ErrLines();
+        // Every reading left out is a run that recorded nothing, and says why.
+        if (RecordFileReadings(out).empty()) {
+            EXPECT_EQ(status, 6);
+            ASSERT_FALSE(err.isEmpty());
+            EXPECT_EQ(err.takeLast(), "meterlog: no reading recorded: the board on " +
+                                          board_->Path() +
+                                          " answered, but always later than the period (a "
+                                          "longer --period helps)");
+        } else {
+            EXPECT_EQ(status, 0);
+        }
         // A loaded machine that delays the ticks too can let some readings in between.
         ASSERT_LE(err.size(), c.messages) << err.join('\n').toStdString();
         if (!err.isEmpty()) {
@@ -349,12 +493,89 @@ TEST_F(MeterlogRun, SummaryOfARecordedFile)
     EXPECT_EQ(missing.ErrLines().size(), 1);
 }
 
+// A file that holds no reading is no record to sum up: said, with its own status.
+TEST_F(MeterlogRun, SummaryOfAFileWithoutReadings)
+{
+    struct Case {
+        const char *name;
+        QByteArray content;
+        QString says;
+    };
+    const Case cases[] = {
+        {"Empty", "", "holds no reading"},
+        {"HeaderOnly", "time,input,reading,volts\n", "holds no reading"},
+        {"CutOffFirstLine", "time,input,reading,volts\n2026-03-01T21:00:00.250-03:00,A0,51",
+         "holds no reading (1 line(s) are not whole readings)"},
+    };
+    for (const Case &c : cases) {
+        const QString path = File("empty.csv");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        Meterlog summary({"--summary", path});
+        EXPECT_EQ(summary.Wait(), 6) << c.name;
+        EXPECT_TRUE(summary.Out().isEmpty()) << c.name;
+        EXPECT_EQ(summary.ErrLines(), QStringList{"meterlog: " + path + " " + c.says}) << c.name;
+    }
+}
+
+// Readings are appended only to a record of their own format: CSV after JSON lines (or the
+// other way) would leave a file neither reader takes whole, and a file of something else is no
+// record. Refused before the port is touched, with the record's status; the file is unchanged.
+TEST_F(MeterlogRun, AppendsOnlyToARecordOfItsOwnFormat)
+{
+    struct Case {
+        const char *name;
+        QByteArray content;
+        QStringList format;
+        QString reason;
+    };
+    const QByteArray csv =
+        "time,input,reading,volts\n2026-03-01T21:00:00.250-03:00,A0,51,2.7392578125\n";
+    const QByteArray json = "{\"time\":\"2026-03-01T21:00:00.250-03:00\",\"input\":\"A0\","
+                            "\"reading\":51,\"volts\":2.7392578125}\n";
+    const Case cases[] = {
+        {"JsonAfterCsv",
+         csv,
+         {"--format", "jsonl"},
+         "it holds CSV, not JSON lines; append to a record of the same format, or choose a new "
+         "file"},
+        {"CsvAfterJson",
+         json,
+         {},
+         "it holds JSON lines, not CSV; append to a record of the same format, or choose a new "
+         "file"},
+        {"NotARecord",
+         "my notes\n",
+         {},
+         "it is not a record of readings (its first line is neither CSV nor a JSON line); choose "
+         "another file"},
+    };
+    for (const Case &c : cases) {
+        const QString path = File("kept.txt");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        Meterlog run(QStringList{"--device", File("no-board"), "--output", path} + c.format);
+        EXPECT_EQ(run.Wait(), 5) << c.name;
+        EXPECT_EQ(run.ErrLines(),
+                  QStringList{"meterlog: cannot write to " + path + ": " + c.reason})
+            << c.name;
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.content) << c.name;
+        file.close();
+    }
+}
+
 struct WireCase {
     const char *name;
     QStringList args;
     std::vector<unsigned> channels; // named in turn; empty for the single-channel poll
     const char *period;             // "0": as fast as the board answers
     int count;
+    int pickedFirst = -1; // the single-channel poll's input, picked once before all
 };
 
 void PrintTo(const WireCase &c, std::ostream *os)
@@ -387,8 +608,12 @@ TEST_P(MeterlogWire, SpeaksTheMetersExchange)
     EXPECT_EQ(int(readings.size()), c.count);
     for (const auto &r : readings)
         EXPECT_EQ(r.reading, boardReadings_.at(r.input.empty() ? "A0" : r.input)) << r.input;
-    const std::vector<LoggedByte> bytes = ReadBoardLog(log);
+    std::vector<LoggedByte> bytes = ReadBoardLog(log);
     ASSERT_GE(bytes.size(), std::size_t(c.count) * 2);
+    if (c.pickedFirst >= 0) {
+        EXPECT_EQ(int(bytes.front().byte), c.pickedFirst) << "the input picked at connect";
+        bytes.erase(bytes.begin());
+    }
 
     std::vector<unsigned> named;
     std::vector<double> pauses;
@@ -438,12 +663,15 @@ TEST_P(MeterlogWire, SpeaksTheMetersExchange)
 
 INSTANTIATE_TEST_SUITE_P(
     Meterlog, MeterlogWire,
-    testing::Values(WireCase{"FourInputs", {}, {0, 1, 2, 3}, "200", 16},
-                    WireCase{"ChosenInputs", {"--inputs", "3,1"}, {3, 1}, "200", 16},
-                    WireCase{"SingleChannel", {"--single"}, {}, "200", 16},
-                    WireCase{"FourInputsAsFast", {}, {0, 1, 2, 3}, "0", 80},
-                    WireCase{"ChosenInputsAsFast", {"--inputs", "2,0"}, {2, 0}, "0", 80},
-                    WireCase{"SingleChannelAsFast", {"--single"}, {}, "0", 200}),
+    testing::Values(
+        WireCase{"FourInputs", {}, {0, 1, 2, 3}, "200", 16},
+        WireCase{"ChosenInputs", {"--inputs", "3,1"}, {3, 1}, "200", 16},
+        WireCase{"SingleChannel", {"--single"}, {}, "200", 16},
+        WireCase{"FourInputsAsFast", {}, {0, 1, 2, 3}, "0", 80},
+        WireCase{"ChosenInputsAsFast", {"--inputs", "2,0"}, {2, 0}, "0", 80},
+        WireCase{"SingleChannelAsFast", {"--single"}, {}, "0", 200},
+        WireCase{"SingleChannelPickedInput", {"--single", "--input", "3"}, {}, "200", 16, 3},
+        WireCase{"SingleChannelPickedInputAsFast", {"--single", "--input", "3"}, {}, "0", 200, 3}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct LostReplyCase {
@@ -480,18 +708,18 @@ TEST_P(MeterlogLostReply, AsksAgainAndGoesOn)
     ASSERT_EQ(readings.size(), 30u);
     for (const auto &r : readings)
         EXPECT_EQ(r.reading, boardReadings_.at(r.input.empty() ? "A0" : r.input)) << r.input;
-    // Asked again: a request that follows a request, with no 0xFF between, or a 0xFF left
-    // unanswered.
+    // Asked again: a request that follows a request with no 0xFF between, its low byte lost.
     ASSERT_EQ(board_->Terminate(), 0);
     const std::vector<LoggedByte> bytes = ReadBoardLog(log);
     int askedAgain = 0;
-    for (std::size_t i = 1, lastRequest = 0; i < bytes.size(); ++i) {
-        if (bytes[i].byte != 0xFE)
-            continue;
-        askedAgain += lastRequest > 0 && bytes[lastRequest].byte == 0xFE &&
-                      std::none_of(bytes.begin() + long(lastRequest), bytes.begin() + long(i),
-                                   [](const LoggedByte &b) { return b.byte == 0xFF; });
-        lastRequest = i;
+    bool requested = false; // a request went out since the last 0xFF
+    for (const LoggedByte &b : bytes) {
+        if (b.byte == 0xFE) {
+            askedAgain += requested;
+            requested = true;
+        } else if (b.byte == 0xFF) {
+            requested = false;
+        }
     }
     // Every fifth reply byte is dropped: some of them are low bytes.
     EXPECT_GE(askedAgain, 2);
@@ -536,11 +764,11 @@ TEST_P(MeterlogReconnect, WaitsForTheSamePathAndAppends)
     ASSERT_TRUE(WaitUntil([&] { return !run.ErrLines().isEmpty(); }, WaitMs));
     const std::size_t before = RecordFileReadings(out).size();
     // Waiting costs nothing: no polling of the missing device.
-    const auto cpuBefore = ProcessCpuTime(run.Pid());
+    const auto cpuBefore = ProcessCpuTime(run.ProcessId());
     QElapsedTimer away;
     away.start();
     RunEventLoopFor(1s);
-    const auto cpu = ProcessCpuTime(run.Pid()) - cpuBefore;
+    const auto cpu = ProcessCpuTime(run.ProcessId()) - cpuBefore;
     const qint64 awayMs = away.elapsed();
     EXPECT_LT(cpu.count(), awayMs * 1000 / 10) << "busy while the board is away";
     ASSERT_TRUE(run.Running());
@@ -561,9 +789,11 @@ TEST_P(MeterlogReconnect, WaitsForTheSamePathAndAppends)
 
     const QStringList err = run.ErrLines();
     ASSERT_EQ(err.size(), 2) << err.join('\n').toStdString();
-    EXPECT_TRUE(err[0].startsWith("meterlog: the device went away")) << err[0].toStdString();
-    EXPECT_TRUE(err[0].endsWith("waiting for " + link + " to come back")) << err[0].toStdString();
-    EXPECT_EQ(err[1], "meterlog: " + link + " is back; logging again");
+    EXPECT_TRUE(err[0].startsWith("meterlog: the board on " + link + " went away: "))
+        << err[0].toStdString();
+    EXPECT_TRUE(err[0].endsWith("; waiting for " + link + " to come back")) << err[0].toStdString();
+    EXPECT_EQ(err[1].toStdString(),
+              ("meterlog: the board on " + link + " is back; logging again").toStdString());
 
     // One record: one header, the first board's readings, then the second's, never mixed.
     EXPECT_TRUE(RecordFileIsWhole(out));

@@ -57,44 +57,104 @@ TEST(MeterlogOptions, DefaultsFollowTheMeters)
     ASSERT_TRUE(summary.options);
     EXPECT_EQ(summary.options->action, LogOptions::Action::Summary);
     EXPECT_EQ(summary.options->summaryFile, QStringLiteral("run.csv"));
+
+    // The single-channel poll names no input unless one is picked at connect.
+    EXPECT_FALSE(single.options->input);
+    const auto picked = parse({"--single", "--input", "2"});
+    ASSERT_TRUE(picked.options) << picked.error.toStdString();
+    EXPECT_EQ(picked.options->input, 2);
+}
+
+// Help and version, each with its short and long name, as every program of the meters answers.
+TEST(MeterlogOptions, HelpAndVersionByEitherName)
+{
+    for (const char *name : {"-h", "--help"}) {
+        const auto parsed = parse({name});
+        ASSERT_TRUE(parsed.options) << name;
+        EXPECT_EQ(parsed.options->action, LogOptions::Action::Help) << name;
+    }
+    for (const char *name : {"-v", "--version"}) {
+        const auto parsed = parse({name});
+        ASSERT_TRUE(parsed.options) << name;
+        EXPECT_EQ(parsed.options->action, LogOptions::Action::Version) << name;
+    }
+    const QString help = meterlog::HelpText();
+    for (const char *shown : {"-h, --help", "-v, --version", "--input <N>", "6 no reading"})
+        EXPECT_TRUE(help.contains(QLatin1String(shown))) << shown;
 }
 
 struct RefusedCase {
     const char *name;
     QStringList args;
+    const char *reason; // what the user reads
 };
 
-// Each refused with a reason, never half-understood.
+// Each refused with its own reason, never half-understood.
 TEST(MeterlogOptions, RefusesWhatItCannotDo)
 {
     const RefusedCase cases[] = {
-        {"UnknownOption", {"--bogus"}},
-        {"StrayArgument", {"run.csv"}},
-        {"PortsAndDevice", {"--ports", "/dev/a", "--device", "/dev/b"}},
-        {"PortWithDevice", {"--device", "/dev/b", "--port", "2"}},
-        {"InputsAndSingle", {"--inputs", "0", "--single"}},
-        {"CountAndSeconds", {"--count", "3", "--seconds", "3"}},
-        {"PortZero", {"--port", "0"}},
-        {"InputOutOfRange", {"--inputs", "0,4"}},
-        {"InputTwice", {"--inputs", "1,1"}},
-        {"InputsEmpty", {"--inputs", ""}},
-        {"PeriodTooShort", {"--period", "5"}},
-        {"PeriodNegative", {"--period", "-1"}},
-        {"PeriodNotANumber", {"--period", "fast"}},
-        {"CountZero", {"--count", "0"}},
-        {"SecondsNegative", {"--seconds", "-1"}},
-        {"SecondsWithComma", {"--seconds", "1,5"}},
-        {"SecondsNotFinite", {"--seconds", "inf"}},
-        {"FormatUnknown", {"--format", "xml"}},
-        {"OutputEmpty", {"--output", ""}},
-        {"ValueMissing", {"--count"}},
-        {"SummaryWithOthers", {"--summary", "run.csv", "--single"}},
-        {"ReconnectTakesNoValue", {"--reconnect=yes"}},
+        {"UnknownOption", {"--bogus"}, "Unknown option 'bogus'."},
+        {"StrayArgument", {"run.csv"}, "unexpected argument 'run.csv'"},
+        {"PortsAndDevice",
+         {"--ports", "/dev/a", "--device", "/dev/b"},
+         "--ports and --device exclude each other"},
+        {"PortWithDevice",
+         {"--device", "/dev/b", "--port", "2"},
+         "--port and --device exclude each other"},
+        {"InputsAndSingle",
+         {"--inputs", "0", "--single"},
+         "--inputs and --single exclude each other"},
+        {"InputsAndInput",
+         {"--inputs", "0", "--input", "1"},
+         "--inputs and --input exclude each other"},
+        {"InputWithoutSingle",
+         {"--input", "1"},
+         "--input goes with --single (the four-channel poll takes --inputs)"},
+        {"InputOutOfRange", {"--single", "--input", "4"}, "--input needs an input 0 to 3: '4'"},
+        {"InputNotANumber", {"--single", "--input", "A2"}, "--input needs an input 0 to 3: 'A2'"},
+        {"CountAndSeconds",
+         {"--count", "3", "--seconds", "3"},
+         "--count and --seconds exclude each other"},
+        {"DeviceEmpty", {"--device", ""}, "--device needs a path"},
+        {"PortZero", {"--port", "0"}, "--port needs a number from 1: '0'"},
+        {"InputsOutOfRange",
+         {"--inputs", "0,4"},
+         "--inputs needs distinct inputs 0 to 3, e.g. 0,2: '0,4'"},
+        {"InputTwice",
+         {"--inputs", "1,1"},
+         "--inputs needs distinct inputs 0 to 3, e.g. 0,2: '1,1'"},
+        {"InputsEmpty", {"--inputs", ""}, "--inputs needs distinct inputs 0 to 3, e.g. 0,2: ''"},
+        {"PeriodTooShort",
+         {"--period", "5"},
+         "--period needs 0 or milliseconds from 10 to 3600000: '5'"},
+        {"PeriodNegative",
+         {"--period", "-1"},
+         "--period needs 0 or milliseconds from 10 to 3600000: '-1'"},
+        {"PeriodNotANumber",
+         {"--period", "fast"},
+         "--period needs 0 or milliseconds from 10 to 3600000: 'fast'"},
+        {"CountZero", {"--count", "0"}, "--count needs a number from 1: '0'"},
+        {"SecondsNegative",
+         {"--seconds", "-1"},
+         "--seconds needs a time above 0, up to a year: '-1'"},
+        {"SecondsWithComma",
+         {"--seconds", "1,5"},
+         "--seconds needs a time above 0, up to a year: '1,5'"},
+        {"SecondsNotFinite",
+         {"--seconds", "inf"},
+         "--seconds needs a time above 0, up to a year: 'inf'"},
+        {"FormatUnknown", {"--format", "xml"}, "--format is csv or jsonl: 'xml'"},
+        {"OutputEmpty", {"--output", ""}, "--output needs a file"},
+        {"ValueMissing", {"--count"}, "Missing value after '--count'."},
+        {"SummaryWithOthers",
+         {"--summary", "run.csv", "--single"},
+         "--summary takes no other option"},
+        {"ReconnectTakesNoValue", {"--reconnect=yes"}, "Unexpected value after '--reconnect'."},
     };
     for (const RefusedCase &c : cases) {
         const auto parsed = parse(c.args);
         EXPECT_FALSE(parsed.options) << c.name;
-        EXPECT_FALSE(parsed.error.isEmpty()) << c.name;
+        EXPECT_EQ(parsed.error.toStdString(), c.reason) << c.name;
     }
 }
 

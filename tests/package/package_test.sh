@@ -121,9 +121,17 @@ files)
         identify -format '%w %h\n' "$root/usr/share/icons/hicolor/48x48/apps/$program.png" |
             grep -qx '48 48' || fail "$program's 48x48 icon is not 48 x 48"
     done
+    # The board's guide ships with the meters, whole, and every manual says where it is.
+    guide=usr/share/doc/meters/firmware-README.md.gz
+    [[ -s $root/$guide ]] || fail "$guide is missing"
+    grep -q "Never more than 5 V on a pin" <<<"$(zcat "$root/$guide")" ||
+        fail "$guide is not the board's guide with its wiring and safety limit"
     for page in "$root"/usr/share/man/man1/*.1.gz; do
         warnings=$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -ww -z 2>&1) || fail "$page"
         [[ -z $warnings ]] || fail "$page: $warnings"
+        # Read as the reader sees it: plain text, lines long enough never to break the path.
+        text=$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -Tascii -P-cbou -rLL=300n -rHY=0 2>/dev/null)
+        grep -qF "/$guide" <<<"$text" || fail "$(basename "$page") does not point to /$guide"
     done
     for f in usr/bin/boardsim usr/bin/meterlog usr/share/man/man1/meterlog.1.gz \
         usr/share/meters/firmware/voltmeter_board.hex \

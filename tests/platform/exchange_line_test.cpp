@@ -61,8 +61,8 @@ TEST_P(SingleChannelOnBoard, CompletesReadings)
     core::SingleChannelExchange exchange(comm_);
     std::vector<float> volts;
     comm_.OnRxChar = [&](int) {
-        if (const auto v = exchange.Arrival())
-            volts.push_back(*v);
+        if (const core::Taken taken = exchange.Arrival(); taken.IsReading())
+            volts.push_back(taken.volts);
     };
     for (std::size_t i = 1; i <= 3; ++i) {
         exchange.Tick();
@@ -98,8 +98,8 @@ TEST(ExchangeOnBoard, FourChannelsInTurnWithThePause)
         // Each tick follows the completed exchange, as it does on the 50 ms timer when the
         // board keeps up; a loaded test machine must not let ticks overtake replies.
         comm.OnRxChar = [&](int) {
-            if (const auto r = exchange.Arrival()) {
-                volts[r->channel].push_back(r->volts);
+            if (const core::Taken taken = exchange.Arrival(); taken.IsReading()) {
+                volts[taken.input].push_back(taken.volts);
                 QTimer::singleShot(0, &comm, [&] { exchange.Tick(); });
             }
         };

@@ -3,6 +3,7 @@
 #include "tests/platform/raw_port.h"
 #include "tests/platform/test_printers.h"
 #include "tests/support/event_wait.h"
+#include "platform/serial/open_failure.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +26,7 @@ struct OpenFailureCase {
     const char *name;
     int port;
     QByteArray meterPorts; // "@" stands for the board's terminal
+    platform::OpenFailureReason reason;
 };
 
 void PrintTo(const OpenFailureCase &c, std::ostream *os)
@@ -32,10 +34,13 @@ void PrintTo(const OpenFailureCase &c, std::ostream *os)
     *os << c.name;
 }
 
+using Reason = platform::OpenFailureReason;
 const OpenFailureCase OpenFailureCases[] = {
-    {"PortZeroNamesNoDevice", 0, "@"}, {"NoEntryForThePort", 2, "@"},
-    {"EmptyEntry", 1, ":@"},           {"MissingDevice", 1, "/nonexistent/tty0"},
-    {"NotATerminal", 1, "/dev/null"},
+    {"PortZeroNamesNoDevice", 0, "@", Reason::NoDevice},
+    {"NoEntryForThePort", 2, "@", Reason::NoDevice},
+    {"EmptyEntry", 1, ":@", Reason::NoDevice},
+    {"MissingDevice", 1, "/nonexistent/tty0", Reason::Missing},
+    {"NotATerminal", 1, "/dev/null", Reason::NotSerial},
 };
 
 class VaCommOpenFailure : public BoardFixture, public testing::WithParamInterface<OpenFailureCase>
@@ -54,6 +59,10 @@ TEST_P(VaCommOpenFailure, ThrowsAndStaysClosed)
         comm_.Open();
         FAIL() << "Open succeeded";
     } catch (const EVaCommError &e) {
+        // Why, in the words the user reads on standard error, naming the port.
+        ASSERT_NE(e.OpenFailure(), nullptr) << e.what();
+        EXPECT_EQ(platform::ClassifyOpenFailure(*e.OpenFailure()), c.reason) << e.what();
+        EXPECT_EQ(QString::fromUtf8(e.what()), platform::OpenFailureLine(*e.OpenFailure()));
         EXPECT_NE(std::string(e.what()).find(comm_.DeviceName().toStdString()), std::string::npos)
             << e.what();
     }

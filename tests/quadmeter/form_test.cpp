@@ -2,6 +2,7 @@
 #include "quadmeter/tform1.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/meter_form_fixture.h"
+#include "tests/support/quadmeter_gauges.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -77,10 +78,9 @@ TEST_F(QuadmeterForm, OpensWithItsSixteenComponentsAndTheButtonGreyed)
     }
 
     const char *captions[] = {"A0", "A1", "A2", "A3"};
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < 4; ++c)
         EXPECT_EQ(form->Gauge(c)->Settings().Caption, QString::fromLatin1(captions[c]));
-        EXPECT_EQ(form->Gauge(c)->Position(), 0.0f);
-    }
+    EXPECT_TRUE(GaugesShow(*form, {0, 0, 0, 0}));
     EXPECT_EQ(form->Puerto->currentText(), QStringLiteral("Puerto?"));
     EXPECT_EQ(form->Puerto->ItemIndex(), -1);
     EXPECT_EQ(form->PuertoCom->PortNum(), 0);
@@ -104,9 +104,18 @@ TEST_F(QuadmeterForm, ButtonIgnoresClicksUntilThePortListChanges)
               QStringLiteral("ERROR!! EL PUERTO YA ESTA ABIERTO O NO EXISTE!!!"));
     EXPECT_EQ(recorder.boxes[0].caption, QStringLiteral("Tavrel"));
     EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::None);
-    EXPECT_EQ(form->OpenFailed, 0);
+    // Under its own text, why and what to do.
+    EXPECT_EQ(recorder.boxes[0].details,
+              QStringLiteral("No se ha elegido ningún puerto.\nElija en la lista el puerto de la "
+                             "placa."));
     expectDisconnected();
     EXPECT_TRUE(form->Boton1->isEnabled());
+
+    // The failure leaves nothing behind: with a port that exists picked, the next click connects.
+    PickCom1(*form);
+    click();
+    EXPECT_EQ(form->Connected, 1);
+    EXPECT_EQ(recorder.boxes.size(), 1u);
 }
 
 TEST_F(QuadmeterForm, EachGaugeFollowsItsOwnInputPolledInTurn)
@@ -114,18 +123,14 @@ TEST_F(QuadmeterForm, EachGaugeFollowsItsOwnInputPolledInTurn)
     const std::uint16_t readings[] = {100, 300, 512, 1023};
     for (int c = 0; c < 4; ++c)
         board.SetReading(c, readings[c]);
-    pickCom1();
+    PickCom1(*form);
     click();
     EXPECT_EQ(form->Connected, 1);
     EXPECT_EQ(form->Boton1->text(), QStringLiteral("Cortar"));
     EXPECT_FALSE(form->Puerto->isEnabled());
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (int c = 0; c < 4; ++c)
-                if (form->Gauge(c)->Position() != voltsOf(readings[c]))
-                    return false;
-            return true;
-        },
+    ASSERT_TRUE(GaugesComeToShow(
+        *form,
+        {voltsOf(readings[0]), voltsOf(readings[1]), voltsOf(readings[2]), voltsOf(readings[3])},
         WaitMs));
 
     // Inputs are named in turn 0, 1, 2, 3, 0, ...; a tick that comes before the reply names the
@@ -145,14 +150,13 @@ TEST_F(QuadmeterForm, EachGaugeFollowsItsOwnInputPolledInTurn)
 
     click();
     expectDisconnected();
-    for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(form->Gauge(c)->Position(), 0.0f);
+    EXPECT_TRUE(GaugesShow(*form, {0, 0, 0, 0}));
     EXPECT_TRUE(recorder.boxes.empty());
 }
 
 TEST_F(QuadmeterForm, ExchangeResumesWhereItStoodAfterDisconnect)
 {
-    pickCom1();
+    PickCom1(*form);
     board.SetAnswering(false);
     click();
     // Wait until the board has taken the request too: one it read only after the reconnect
@@ -184,7 +188,7 @@ TEST_F(QuadmeterForm, ExchangeResumesWhereItStoodAfterDisconnect)
 TEST_F(QuadmeterForm, DeviceLossIsReportedOnceAndReconnectWorks)
 {
     board.SetReading(1, 777);
-    pickCom1();
+    PickCom1(*form);
     click();
     ASSERT_TRUE(WaitUntil([&] { return form->instrumento2->Position() == voltsOf(777); }, WaitMs));
     board.Unplug();
@@ -193,8 +197,7 @@ TEST_F(QuadmeterForm, DeviceLossIsReportedOnceAndReconnectWorks)
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::Stop);
     expectDisconnected();
-    for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(form->Gauge(c)->Position(), 0.0f);
+    EXPECT_TRUE(GaugesShow(*form, {0, 0, 0, 0}));
 
     PtyBoard back;
     back.SetReading(1, 888);
@@ -207,7 +210,7 @@ TEST_F(QuadmeterForm, DeviceLossIsReportedOnceAndReconnectWorks)
 TEST_F(QuadmeterForm, RefusedDiscardIsShownOnceAndTheDisconnectStillFinishes)
 {
     board.SetReading(0, 200);
-    pickCom1();
+    PickCom1(*form);
     click();
     ASSERT_TRUE(WaitUntil([&] { return form->instrumento1->Position() == voltsOf(200); }, WaitMs));
     // The adapter is pulled and the user clicks before anything else is noticed: the device
@@ -219,8 +222,7 @@ TEST_F(QuadmeterForm, RefusedDiscardIsShownOnceAndTheDisconnectStillFinishes)
         << recorder.boxes[0].text.toStdString();
     EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::Stop);
     expectDisconnected();
-    for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(form->Gauge(c)->Position(), 0.0f);
+    EXPECT_TRUE(GaugesShow(*form, {0, 0, 0, 0}));
     RunPendingEvents();
     EXPECT_EQ(recorder.boxes.size(), 1u) << "no second report of the same loss";
 }

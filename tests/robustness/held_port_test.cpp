@@ -66,6 +66,10 @@ TEST_P(HeldPort, ExclusiveHolderGivesTheOpenFailureBoxOnce)
     ASSERT_EQ(recorder_.boxes.size(), 1u);
     EXPECT_EQ(recorder_.boxes[0].text, window_->OpenFailureText());
     EXPECT_EQ(recorder_.boxes[0].caption, window_->OpenFailureCaption());
+    // In use, not a lock file that could not be made.
+    EXPECT_TRUE(recorder_.boxes[0].details.startsWith("COM1 (" + board_->Path() +
+                                                      ") está en uso por otro programa: "))
+        << recorder_.boxes[0].details.toStdString();
     EXPECT_TRUE(window_->Disconnected());
 
     terminal.Release();

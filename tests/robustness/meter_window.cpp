@@ -2,7 +2,9 @@
 
 #include "core/reading.h"
 #include "quadmeter/tform1.h"
+#include "tests/support/quadmeter_gauges.h"
 #include "unimeter/tform1.h"
+#include "tests/support/window_steps.h"
 
 #include <QMetaObject>
 #include <QTest>
@@ -52,8 +54,7 @@ class QuadmeterWindow : public MeterWindow
     QuadmeterWindow()
     {
         // The button stays greyed until a port is picked.
-        form_.Puerto->setCurrentIndex(0);
-        emit form_.Puerto->activated(0);
+        PickCom1(form_);
     }
     QWidget &Widget() override { return form_; }
     QPushButton &Button() override { return *form_.Boton1; }
@@ -61,13 +62,11 @@ class QuadmeterWindow : public MeterWindow
     bool Connected() const override { return form_.Connected == 1; }
     bool Disconnected() const override
     {
-        bool atZero = true;
-        for (int c = 0; c < 4; ++c)
-            atZero = atZero && form_.Gauge(c)->Position() == 0.0f;
         return form_.Connected == 0 &&
                form_.Boton1->text() == QStringLiteral("Conectar con Arduino") &&
                form_.Boton1->isEnabled() && form_.Puerto->isEnabled() &&
-               !form_.Timer1->isActive() && !form_.PuertoCom->Active() && atZero;
+               !form_.Timer1->isActive() && !form_.PuertoCom->Active() &&
+               GaugesShow(form_, {0, 0, 0, 0});
     }
     bool Shows(std::uint16_t reading) const override
     {

@@ -10,8 +10,8 @@ namespace
 using platform::Application;
 
 // A window that cannot be created: the failure is shown once, captioned with the title, and
-// the program still ends with exit code 0.
-TEST(ApplicationStartUp, FailureIsShownAndTheProgramEndsWithZero)
+// the program ends with status 1, so that a script sees the failure too.
+TEST(ApplicationStartUp, FailureIsShownAndTheProgramEndsWithOne)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     struct Box {
@@ -30,7 +30,7 @@ TEST(ApplicationStartUp, FailureIsShownAndTheProgramEndsWithZero)
         Application::Run(argc, argv, QStringLiteral("ZE_3R"), []() -> std::unique_ptr<QWidget> {
             throw std::runtime_error("No se pudo crear la ventana");
         });
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("No se pudo crear la ventana."));
     EXPECT_EQ(boxes[0].caption, QStringLiteral("ZE_3R"));

@@ -14,13 +14,15 @@ class BoxRecorder
         QString text;
         QString caption;
         platform::BoxIcon icon;
+        QString details;
     };
 
     BoxRecorder()
     {
-        platform::Application::SetPresenter(
-            [this](const QString &text, const QString &caption, platform::BoxIcon icon) {
-                boxes.push_back({text, caption, icon});
+        platform::Application::SetDetailedPresenter(
+            [this](const QString &text, const QString &caption, platform::BoxIcon icon,
+                   const QString &details) {
+                boxes.push_back({text, caption, icon, details});
             });
     }
     ~BoxRecorder() { platform::Application::SetPresenter({}); }

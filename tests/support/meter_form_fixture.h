@@ -3,6 +3,7 @@
 #include "tests/support/box_recorder.h"
 #include "tests/support/env_scope.h"
 #include "tests/support/pty_board.h"
+#include "tests/support/window_steps.h"
 
 #include <QString>
 #include <QTest>
@@ -30,11 +31,6 @@ template <class Form> class MeterFormFixture : public ::testing::Test
         ports.reset();
     }
 
-    void pickCom1()
-    {
-        form->Puerto->setCurrentIndex(0);
-        emit form->Puerto->activated(0);
-    }
     void click() { QTest::mouseClick(form->Boton1, Qt::LeftButton); }
     // Disconnected: the button offers to connect, the list is open to a new pick, nothing polls
     // and the port is closed.

@@ -3,6 +3,8 @@
 #include "tests/support/meter_form_fixture.h"
 #include "unimeter/tform1.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -149,30 +151,42 @@ TEST_F(UnimeterForm, PickingAPortSetsItsNumberAndTypedTextNamesNone)
     }
 }
 
+// The box keeps its own text and caption; under them it says why and what to do.
 TEST_F(UnimeterForm, PortThatCannotBeOpenedIsReportedAndChangesNothing)
 {
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    const QString self = QStringLiteral("%1 (PID %2)")
+                             .arg(QString::fromLocal8Bit(comm.readAll()).trimmed())
+                             .arg(QCoreApplication::applicationPid());
     struct Case {
         const char *name;
         std::function<std::unique_ptr<platform::TVaComm>(TForm1 &)> arrange;
+        QString details; // the lines under the box's text
     };
     const Case cases[] = {
         {"missing device",
          [this](TForm1 &) {
              ports.emplace("METER_PORTS", "/dev/no-such-meter-port");
              return nullptr;
-         }},
+         },
+         "COM1 (/dev/no-such-meter-port) no existe.\n¿Está conectada la placa? Conéctela y vuelva "
+         "a intentarlo.\nPuertos serie presentes ahora: "},
         {"port 0 from typed text",
          [](TForm1 &f) {
              QTest::keyClicks(f.Puerto->lineEdit(), "?");
              return nullptr;
-         }},
+         },
+         "No se ha elegido ningún puerto.\nElija en la lista el puerto de la placa."},
         {"held by another program",
          [](TForm1 &) {
              auto other = std::make_unique<platform::TVaComm>();
              other->SetPortNum(1);
              other->Open();
              return other;
-         }},
+         },
+         "COM1 (" + board.Path() + ") está en uso por otro programa: " + self +
+             ".\nCierre ese programa, o desconéctelo de la placa, y vuelva a intentarlo."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,8 +199,17 @@ TEST_F(UnimeterForm, PortThatCannotBeOpenedIsReportedAndChangesNothing)
         EXPECT_EQ(recorder.boxes[0].text, QStringLiteral("EL PUERTO NO ESTA DISPONIBLE"));
         EXPECT_EQ(recorder.boxes[0].caption, QStringLiteral("ERROR"));
         EXPECT_EQ(recorder.boxes[0].icon, platform::BoxIcon::Stop);
-        EXPECT_EQ(form->OpenFailed, 0);
+        EXPECT_TRUE(recorder.boxes[0].details.startsWith(c.details))
+            << recorder.boxes[0].details.toStdString();
         expectDisconnected();
+
+        // The failure leaves nothing behind: with its cause gone, the next click connects.
+        holder.reset();
+        ports.emplace("METER_PORTS", board.Path().toLocal8Bit());
+        PickCom1(*form);
+        click();
+        EXPECT_EQ(form->Connected, 1);
+        EXPECT_EQ(recorder.boxes.size(), 1u);
     }
 }
 

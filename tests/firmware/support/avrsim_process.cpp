@@ -1,10 +1,13 @@
 #include "tests/firmware/support/avrsim_process.h"
 
+#include "firmware/avrsim/avrsim_options.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -20,26 +23,31 @@ namespace
 constexpr std::chrono::seconds StartTimeout{20};
 constexpr unsigned ReferenceMillivolts = 5000;
 
-// Reads up to the first newline, waiting at most `timeout` in all.
-std::string ReadFirstLine(int fd, std::chrono::milliseconds timeout)
+// The next whole line of the harness's stdout, reading into `pending` as needed and waiting at
+// most `timeout` in all; nothing when the time ran out or the harness closed its stdout.
+std::optional<std::string> ReadLine(int fd, std::string &pending, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::string line;
     for (;;) {
+        if (const auto end = pending.find('\n'); end != std::string::npos) {
+            std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            return line;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            throw std::runtime_error("avrsim printed no terminal path in time");
+            return std::nullopt;
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, int(left.count())) <= 0)
             continue;
-        char c = 0;
-        const ssize_t got = read(fd, &c, 1);
+        char buffer[256];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got <= 0)
-            throw std::runtime_error("avrsim ended before printing its terminal path");
-        if (c == '\n')
-            return line;
-        line += c;
+            return std::nullopt;
+        pending.append(buffer, std::size_t(got));
     }
 }
 
@@ -89,7 +97,10 @@ AvrsimProcess::AvrsimProcess(const std::vector<std::string> &arguments, const st
     controlFd = toChild[1];
     outputFd = fromChild[0];
     try {
-        terminalPath = ReadFirstLine(outputFd, StartTimeout);
+        const auto path = ReadLine(outputFd, pendingOutput, StartTimeout);
+        if (!path)
+            throw std::runtime_error("avrsim printed no terminal path");
+        terminalPath = *path;
     } catch (...) {
         Stop(SIGKILL);
         close(controlFd);
@@ -108,9 +119,22 @@ AvrsimProcess::~AvrsimProcess()
         close(outputFd);
 }
 
-void AvrsimProcess::SetInputMillivolts(int input, unsigned millivolts)
+bool AvrsimProcess::SetInputMillivolts(int input, unsigned millivolts,
+                                       std::chrono::milliseconds timeout)
 {
     WriteControl(std::to_string(input) + "=" + std::to_string(millivolts) + "\n");
+    const std::string acknowledgement =
+        avrsim::InputSetLine(avrsim::InputVoltage{input, millivolts});
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const auto line = ReadLine(outputFd, pendingOutput, std::max(left, decltype(left){0}));
+        if (!line)
+            return false;
+        if (*line == acknowledgement)
+            return true;
+    }
 }
 
 void AvrsimProcess::WriteControl(const std::string &text)

@@ -26,8 +26,12 @@ class AvrsimProcess
     const std::string &TerminalPath() const { return terminalPath; }
     pid_t Pid() const { return pid; }
 
-    // Sets a converter input while running (a control line on the harness's stdin).
-    void SetInputMillivolts(int input, unsigned millivolts);
+    // Sets a converter input while running (a control line on the harness's stdin) and waits
+    // until the harness acknowledges it: every conversion started afterwards reads the new
+    // voltage. False when no acknowledgement came within `timeout`.
+    [[nodiscard]] bool
+    SetInputMillivolts(int input, unsigned millivolts,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Writes raw text to the harness's stdin; CloseControl ends that input.
     void WriteControl(const std::string &text);
     void CloseControl();
@@ -48,6 +52,7 @@ class AvrsimProcess
     int controlFd = -1;
     int outputFd = -1;
     std::string terminalPath;
+    std::string pendingOutput; // stdout read past the last whole line
 };
 
 // A firmware the harness runs in the tests: the board's own, and the two test firmwares.
