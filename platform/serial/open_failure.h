@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/port_description.h"
+#include "platform/serial/port_description.h"
 #include "platform/serial/device_holders.h"
 
 #include <QSerialPort>

@@ -1,4 +1,4 @@
-#include "platform/port_names.h"
+#include "platform/serial/port_names.h"
 #include "platform/serial/open_failure.h"
 
 #include <QFile>
