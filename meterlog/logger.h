@@ -3,9 +3,11 @@
 #include "core/exchange.h"
 #include "core/record_line.h"
 #include "meterlog/answer_watch.h"
+#include "meterlog/device_return.h"
 #include "meterlog/messages.h"
 #include "meterlog/options.h"
 #include "meterlog/reply_pairing.h"
+#include "meterlog/request_schedule.h"
 #include "platform/readings/reading_recorder.h"
 #include "platform/readings/record_clock.h"
 #include "platform/serial/vacomm.h"
@@ -22,7 +24,9 @@ namespace meterlog
 
 // One logging run: the meters' own exchange with the board on the meters' serial component,
 // every trusted reading raised as ReadingTaken and written as a line of the record, until the
-// count or the time is reached, the run is stopped, or the device goes away.
+// count or the time is reached, the run is stopped, or the device goes away. With --reconnect a
+// device that goes away is waited for and opened again, and the run goes on into the same
+// record.
 class MeterLogger : public QObject
 {
     Q_OBJECT
@@ -54,6 +58,9 @@ class MeterLogger : public QObject
     void completed(const core::Taken &reading, bool trusted);
     void record(const core::RecordEntry &reading);
     void deviceLost(const QString &reason);
+    void reopen();
+    std::unique_ptr<core::Exchange> makeExchange();
+    void pickInput();
     void showProgress();
     void checkEnd();
 
@@ -63,7 +70,11 @@ class MeterLogger : public QObject
     platform::TVaComm comm_;
     std::unique_ptr<core::Exchange> exchange_;
     platform::RecordClock clock_;
-    QTimer poll_;
+    RequestSchedule schedule_;
+    DeviceReturn deviceReturn_;
+    QString devicePath_;          // the device the run opened first, and opens again
+    QElapsedTimer reopenFailing_; // since the device is back but cannot be opened
+    bool reopenFailureSaid_ = false;
     QTimer progress_;
     QTimer endTimer_;
     QDeadlineTimer end_ = QDeadlineTimer::Forever;
