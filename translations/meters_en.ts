@@ -156,6 +156,13 @@
     </message>
 </context>
 <context>
+    <name>platform::WindowReadings</name>
+    <message>
+        <source>grabando en %1</source>
+        <translation>recording to %1</translation>
+    </message>
+</context>
+<context>
     <name>platform::WindowRecording</name>
     <message>
         <source>No se pueden grabar las lecturas en %1: %2</source>
@@ -187,6 +194,144 @@
     <message>
         <source>Puerto?</source>
         <translation>Port?</translation>
+    </message>
+</context>
+<context>
+    <name>trend::ChartPainter</name>
+    <message>
+        <source>Hora local (%1)</source>
+        <translation>Local time (%1)</translation>
+    </message>
+    <message>
+        <source>Voltios</source>
+        <translation>Volts</translation>
+    </message>
+</context>
+<context>
+    <name>trend::TTrendChart</name>
+    <message>
+        <source>Últimas lecturas: %1</source>
+        <translation>Latest readings: %1</translation>
+    </message>
+    <message>
+        <source>Tendencia</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>Rueda: acercar o alejar. Arrastrar: desplazar. Mayús+arrastrar o botón derecho: acercar un recuadro.
+Teclas: + y - acercan y alejan, flechas desplazan, 0 muestra toda la sesión, Fin sigue los últimos 2 minutos.</source>
+        <translation>Wheel: zoom in or out. Drag: pan. Shift+drag or right button: zoom into a box.
+Keys: + and - zoom in and out, arrows pan, 0 shows the whole session, End follows the last 2 minutes.</translation>
+    </message>
+    <message>
+        <source>Sin lecturas todavía</source>
+        <translation>No readings yet</translation>
+    </message>
+    <message>
+        <source>%1 V</source>
+        <translation>%1 V</translation>
+    </message>
+    <message>
+        <source>%1: %2 a las %3</source>
+        <translation>%1: %2 at %3</translation>
+    </message>
+    <message>
+        <source>%1 a las %2</source>
+        <translation>%1 at %2</translation>
+    </message>
+    <message>
+        <source>%1: sin lecturas</source>
+        <translation>%1: no readings</translation>
+    </message>
+    <message>
+        <source>%1: %2 V</source>
+        <translation>%1: %2 V</translation>
+    </message>
+</context>
+<context>
+    <name>trend::TTrendWindow</name>
+    <message>
+        <source>Toda la &amp;sesión</source>
+        <translation>Whole &amp;session</translation>
+    </message>
+    <message>
+        <source>Muestra toda la sesión y la sigue (tecla 0)</source>
+        <translation>Shows the whole session and follows it (key 0)</translation>
+    </message>
+    <message>
+        <source>Se&amp;guir 2 minutos</source>
+        <translation>&amp;Follow 2 minutes</translation>
+    </message>
+    <message>
+        <source>Sigue los últimos 2 minutos (tecla Fin)</source>
+        <translation>Follows the last 2 minutes (End key)</translation>
+    </message>
+    <message>
+        <source>Guardar &amp;imagen...</source>
+        <translation>Save &amp;image...</translation>
+    </message>
+    <message>
+        <source>Guarda el gráfico como PNG o SVG (Ctrl+S)</source>
+        <translation>Saves the chart as PNG or SVG (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>Guardar &amp;datos...</source>
+        <translation>Save &amp;data...</translation>
+    </message>
+    <message>
+        <source>Guarda las lecturas de la sesión como CSV o JSON Lines</source>
+        <translation>Saves the session&apos;s readings as CSV or JSON Lines</translation>
+    </message>
+    <message>
+        <source>Muestra u oculta la curva de %1</source>
+        <translation>Shows or hides the curve of %1</translation>
+    </message>
+    <message>
+        <source>%1 - Tendencia</source>
+        <translation>%1 - Trend</translation>
+    </message>
+    <message>
+        <source>Sesión larga: se descartaron las %L1 lecturas más antiguas</source>
+        <translation>Long session: the oldest %L1 readings were dropped</translation>
+    </message>
+    <message>
+        <source>el nombre debe terminar en .png o .svg</source>
+        <translation>the name must end in .png or .svg</translation>
+    </message>
+    <message>
+        <source>Guardar imagen</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>Imagen PNG (*.png);;Imagen SVG (*.svg)</source>
+        <translation>PNG image (*.png);;SVG image (*.svg)</translation>
+    </message>
+    <message>
+        <source>No se pudo guardar la imagen en %1:
+%2</source>
+        <translation>Could not save the image to %1:
+%2</translation>
+    </message>
+    <message>
+        <source>Guardar datos</source>
+        <translation>Save data</translation>
+    </message>
+    <message>
+        <source>Lecturas CSV (*.csv);;Lecturas JSON Lines (*.jsonl)</source>
+        <translation>CSV readings (*.csv);;JSON Lines readings (*.jsonl)</translation>
+    </message>
+    <message>
+        <source>No se pudieron guardar los datos en %1:
+%2</source>
+        <translation>Could not save the data to %1:
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>trend::TrendCurve</name>
+    <message>
+        <source>Voltios</source>
+        <translation>Volts</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "core/exchange_timing.h"
 #include "core/reading.h"
+#include "platform/readings/trend/trend_curves.h"
 #include "platform/window/fonts.h"
 #include "platform/window/pictures.h"
 #include "platform/window/publisher.h"
@@ -123,7 +124,7 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(openFailure(), parent)
         w->setFocusPolicy(Qt::NoFocus);
     setTabOrder(Puerto, Boton1);
 
-    wireHandlers();
+    wireHandlers(trend::SingleInputCurves());
 }
 
 void TForm1::Timer1Timer()

@@ -80,7 +80,7 @@ void TMeterForm::createPortAndTimer(const VaCommSettings &settings,
     Timer1->setInterval(interval);
 }
 
-void TMeterForm::wireHandlers()
+void TMeterForm::wireHandlers(std::vector<trend::TrendCurve> trendCurves)
 {
     connect(Puerto, &TPortList::Change, this,
             [this] { Application::Guard([this] { PuertoChange(); }); });
@@ -91,7 +91,7 @@ void TMeterForm::wireHandlers()
     // The component shows what its own handlers raise.
     PuertoCom->OnRxChar = [this](int count) { PuertoComRxChar(count); };
     PuertoCom->OnDeviceLost = [this](const QString &reason) { PuertoComDeviceLost(reason); };
-    Readings = new WindowReadings(this, recording_);
+    Readings = new WindowReadings(this, recording_, std::move(trendCurves));
     connect(this, &TMeterForm::ReadingTaken, Readings, &WindowReadings::Take);
 }
 

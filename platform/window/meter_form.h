@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 namespace platform
 {
@@ -88,8 +89,8 @@ class TMeterForm : public QWidget
     // The serial component and a stopped poll timer (precise: a coarse one can tick early).
     void createPortAndTimer(const VaCommSettings &settings, std::chrono::milliseconds interval);
     // Binds the components to the handlers (nothing a handler raises leaves it) and gives the
-    // window its context menu.
-    void wireHandlers();
+    // window its context menu, with a trend of these curves.
+    void wireHandlers(std::vector<trend::TrendCurve> trendCurves);
 
     // Raises ReadingTaken for a reading the window's exchange completed, stamped with the time.
     void announceReading(const core::Taken &taken);

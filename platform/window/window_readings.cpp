@@ -2,18 +2,23 @@
 
 #include "core/reading.h"
 #include "core/reading_summary.h"
+#include "platform/readings/trend/trend_window.h"
+#include "platform/shell/application.h"
+#include "platform/window/trend_placement.h"
 
 #include <QClipboard>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScreen>
 
 namespace platform
 {
 
-WindowReadings::WindowReadings(QWidget *window, WindowRecording &recording)
+WindowReadings::WindowReadings(QWidget *window, WindowRecording &recording,
+                               std::vector<trend::TrendCurve> curves)
     : QObject(window), window_(window), recording_(recording), menu_(new ReadingsMenu(window)),
-      keys_(new ContextMenuKeys(window, menu_))
+      keys_(new ContextMenuKeys(window, menu_)), curves_(std::move(curves))
 {
     connect(menu_->ShowTrend, &QAction::triggered, this, &WindowReadings::ShowTrend);
     connect(menu_->Record, &QAction::triggered, this, &WindowReadings::RecordFromDialog);
@@ -28,9 +33,46 @@ void WindowReadings::Take(const core::RecordEntry &reading)
     if (!last_)
         menu_->SetReadingAvailable(true);
     last_ = reading;
+    trendWindow()->Add(reading);
 }
 
-void WindowReadings::ShowTrend() {}
+void WindowReadings::ShowTrend()
+{
+    trend::TTrendWindow *trend = trendWindow();
+    if (!trendPlaced_) {
+        // Beside the meter the first time; where the user puts it afterwards.
+        trendPlaced_ = true;
+        if (const QScreen *screen = window_->screen())
+            trend->move(TrendPlace(window_->frameGeometry(), trend->frameGeometry().size(),
+                                   screen->availableGeometry()));
+    }
+    if (trend->isMinimized())
+        trend->showNormal();
+    else
+        trend->show();
+    trend->raise();
+    trend->activateWindow();
+}
+
+trend::TTrendWindow *WindowReadings::trendWindow()
+{
+    if (!trend_) {
+        // Titled after the program ("ZE_3R - Tendencia"); a window made outside a program of
+        // ours goes by its own caption.
+        QString program = Application::Title();
+        if (program.isEmpty())
+            program = window_->windowTitle().trimmed();
+        trend_ = new trend::TTrendWindow(program, curves_, window_);
+        trend_->SetTitleSuffix(trendTitleSuffix());
+    }
+    return trend_;
+}
+
+QString WindowReadings::trendTitleSuffix() const
+{
+    const QString path = recording_.Path();
+    return path.isEmpty() ? QString() : tr("grabando en %1").arg(QFileInfo(path).fileName());
+}
 
 void WindowReadings::RecordFromDialog()
 {
@@ -62,6 +104,8 @@ void WindowReadings::CopyReading()
 void WindowReadings::recordingChanged()
 {
     menu_->SetRecordingFile(recording_.Path());
+    if (trend_)
+        trend_->SetTitleSuffix(trendTitleSuffix());
 }
 
 } // namespace platform

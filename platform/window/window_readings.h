@@ -2,6 +2,7 @@
 
 #include "core/record_line.h"
 #include "platform/readings/record_file_choice.h"
+#include "platform/readings/trend/trend_curves.h"
 #include "platform/readings/window_recording.h"
 #include "platform/window/context_menu_keys.h"
 #include "platform/window/readings_menu.h"
@@ -10,19 +11,28 @@
 #include <QObject>
 
 #include <optional>
+#include <vector>
+
+namespace trend
+{
+class TTrendWindow;
+}
 
 namespace platform
 {
 
 // What a meter window offers besides its dial: its context menu, with the trend, recording to
-// a file chosen in a dialog, and copying the last reading.
+// a file chosen in a dialog, and copying the last reading. The trend window is made with the
+// first reading (or when asked for earlier) and takes every reading from then on, shown or not,
+// so that it holds the whole session whenever it is opened.
 class WindowReadings : public QObject
 {
     Q_OBJECT
   public:
-    // For window, whose readings go to recording; builds the menu and its keys over the
-    // window's controls as they are now.
-    WindowReadings(QWidget *window, WindowRecording &recording);
+    // For window, whose readings go to recording and to a trend of these curves; builds the
+    // menu and its keys over the window's controls as they are now.
+    WindowReadings(QWidget *window, WindowRecording &recording,
+                   std::vector<trend::TrendCurve> curves);
 
     ReadingsMenu *Menu() const { return menu_; }
     ContextMenuKeys *Keys() const { return keys_; }
@@ -33,6 +43,8 @@ class WindowReadings : public QObject
     // A completed reading of the window.
     void Take(const core::RecordEntry &reading);
     const std::optional<core::RecordEntry> &LastReading() const { return last_; }
+    // The trend window; none before the first reading or the first ShowTrend.
+    trend::TTrendWindow *Trend() const { return trend_; }
 
     // The menu's actions.
     void ShowTrend();
@@ -42,6 +54,8 @@ class WindowReadings : public QObject
 
   private:
     void recordingChanged();
+    trend::TTrendWindow *trendWindow();
+    QString trendTitleSuffix() const;
 
     QWidget *window_;
     WindowRecording &recording_;
@@ -50,6 +64,9 @@ class WindowReadings : public QObject
     RecordDialog dialog_ = AskRecordFile;
     RecordFolderMemory folders_;
     std::optional<core::RecordEntry> last_;
+    std::vector<trend::TrendCurve> curves_;
+    trend::TTrendWindow *trend_ = nullptr;
+    bool trendPlaced_ = false;
 };
 
 } // namespace platform

@@ -1,3 +1,4 @@
+#include "platform/readings/trend/trend_window.h"
 #include "platform/shell/application.h"
 #include "platform/shell/language.h"
 #include "platform/window/publisher.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using platform::Language;
@@ -35,10 +37,15 @@ std::string show(const QString &text)
 QStringList placeholders(const QString &text)
 {
     QStringList found;
-    for (const auto &m : QRegularExpression(QStringLiteral("%\\d")).globalMatch(text))
+    for (const auto &m : QRegularExpression(QStringLiteral("%L?\\d")).globalMatch(text))
         found << m.captured();
     found.sort();
     return found;
+}
+
+qsizetype mnemonics(QString text)
+{
+    return text.remove(QStringLiteral("&&")).count(QLatin1Char('&'));
 }
 
 QString blanksAround(const QString &text)
@@ -48,8 +55,9 @@ QString blanksAround(const QString &text)
     return QStringLiteral("%1/%2").arg(lead).arg(trail);
 }
 
-// Every message has an English text of its own, finished, with the source's placeholders, the
-// blanks at its ends (the window's layout counts on them) and its "..." (a dialog follows).
+// Every message has an English text of its own, finished, with the source's placeholders, its
+// shortcut letter, the blanks at its ends (the window's layout counts on them) and its "..."
+// (a dialog follows).
 TEST(EnglishTranslation, EveryTextIsTranslated)
 {
     const QList<TsMessage> messages = ReadTsFile(TsPath);
@@ -58,9 +66,15 @@ TEST(EnglishTranslation, EveryTextIsTranslated)
         const std::string where = (m.context + QStringLiteral(": ") + m.source).toStdString();
         EXPECT_TRUE(m.type.isEmpty()) << where << " is " << m.type.toStdString();
         EXPECT_FALSE(m.translation.isEmpty()) << where;
-        EXPECT_NE(m.translation, m.source) << where
-                                           << ": a text that reads the same in both "
-                                              "languages needs no translation";
+        // A text with words reads differently in English ("%1 V" may read the same).
+        const bool words = QString(m.source)
+                               .remove(QRegularExpression(QStringLiteral("%L?\\d")))
+                               .contains(QRegularExpression(QStringLiteral("\\p{L}{2}")));
+        if (words) {
+            EXPECT_NE(m.translation, m.source) << where << ": left as it was";
+        }
+        // Each keyboard shortcut letter ("Guardar &imagen...") keeps one.
+        EXPECT_EQ(mnemonics(m.translation), mnemonics(m.source)) << where;
         EXPECT_EQ(placeholders(m.translation), placeholders(m.source)) << where;
         EXPECT_EQ(blanksAround(m.translation), blanksAround(m.source)) << where;
         EXPECT_EQ(m.translation.endsWith(QLatin1String("...")),
@@ -141,9 +155,12 @@ class WindowLanguage : public ::testing::Test
             // The port list tells each item's device when it opens.
             form.Puerto->showPopup();
             form.Puerto->hidePopup();
-            texts << WindowTexts(form) << MenuTexts(*form.Readings->Menu());
+            form.ShowTrend();
+            texts << WindowTexts(form) << MenuTexts(*form.Readings->Menu())
+                  << WindowTexts(*form.Readings->Trend());
             form.RecordTo(dir.filePath(QStringLiteral("r.csv")));
             texts << MenuTexts(*form.Readings->Menu());
+            trendTitles << form.Readings->Trend()->windowTitle();
             form.RecordTo(dir.filePath(QStringLiteral("no such folder/r.csv")));
             form.Puerto->Pick(0);
             form.Boton1->click();
@@ -158,23 +175,32 @@ class WindowLanguage : public ::testing::Test
 
         const auto dialog = platform::RecordFileDialog(nullptr, dir.filePath("x.csv"));
         texts << dialog->windowTitle() << dialog->nameFilters();
-        // One sentence a line; a line that is a device's path reads the same in any language.
-        QStringList lines;
-        for (const QString &text : texts)
-            lines << text.split(QLatin1Char('\n'));
-        lines.removeIf([](const QString &line) {
-            return line.isEmpty() || line.startsWith(QLatin1Char('/'));
-        });
-        return lines;
+        texts.removeIf([](const QString &text) { return text.isEmpty(); });
+        return texts;
     }
+
+    // The trend windows' titles while their meters record.
+    QStringList trendTitles;
 };
+
+// A text as sentences: itself when it is one message, else one a line (a box's advice, a port's
+// tooltip); a line that is a device's path reads the same in any language.
+QStringList sentences(const QStringList &texts, const std::function<bool(const QString &)> &whole)
+{
+    QStringList lines;
+    for (const QString &text : texts)
+        lines << (whole(text) ? QStringList{text} : text.split(QLatin1Char('\n')));
+    lines.removeIf(
+        [](const QString &line) { return line.isEmpty() || line.startsWith(QLatin1Char('/')); });
+    return lines;
+}
 
 // A text made from a message with placeholders ("Dejar de grabar (%1)") matches it.
 bool madeFrom(const QString &text, const QString &message)
 {
     if (!message.contains(QLatin1Char('%')))
         return text == message;
-    QStringList pieces = message.split(QRegularExpression(QStringLiteral("%\\d")));
+    QStringList pieces = message.split(QRegularExpression(QStringLiteral("%L?\\d")));
     for (QString &piece : pieces)
         piece = QRegularExpression::escape(piece);
     return QRegularExpression(QStringLiteral("^") + pieces.join(QStringLiteral(".*")) +
@@ -195,11 +221,15 @@ TEST_F(WindowLanguage, EnglishLeavesNoSpanishText)
 {
     QStringList spanish, english;
     for (const TsMessage &m : ReadTsFile(TsPath)) {
-        spanish << m.source;
+        // Only a text that reads differently in English gives Spanish away.
+        if (m.translation != m.source)
+            spanish << m.source;
         english << m.translation;
     }
     ASSERT_FALSE(spanish.isEmpty());
-    const QStringList texts = textsIn(Language::English);
+    const QStringList texts = sentences(textsIn(Language::English), [&](const QString &text) {
+        return madeFromAny(text, english);
+    });
     for (const QString &text : texts) {
         EXPECT_FALSE(madeFromAny(text, spanish)) << show(text) << " is Spanish";
         EXPECT_TRUE(madeFromAny(text, english) || SameInBothLanguages.contains(text))
@@ -208,13 +238,20 @@ TEST_F(WindowLanguage, EnglishLeavesNoSpanishText)
     // The boxes are there: one open failure and one record failure per window, one unknown.
     EXPECT_TRUE(texts.contains(QStringLiteral("THE PORT IS NOT AVAILABLE")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Unknown error.")));
+    EXPECT_EQ(trendTitles,
+              (QStringList{QStringLiteral("medidor.example - Trend - recording to r.csv"),
+                           QStringLiteral("medidor.example - Trend - recording to r.csv")}));
 }
 
 // In Spanish, and after English was in use, the windows read exactly as they always have.
 TEST_F(WindowLanguage, SpanishIsTheWindowsOwnText)
 {
     ASSERT_TRUE(platform::UseLanguage(Language::English));
-    QStringList texts = textsIn(Language::Spanish);
+    QStringList spanish;
+    for (const TsMessage &m : ReadTsFile(TsPath))
+        spanish << m.source;
+    QStringList texts = sentences(textsIn(Language::Spanish),
+                                  [&](const QString &text) { return madeFromAny(text, spanish); });
     QStringList expected{
         // unimeter
         QStringLiteral(" medidor.example"), QStringLiteral("9600 Baudios "),
@@ -240,6 +277,26 @@ TEST_F(WindowLanguage, SpanishIsTheWindowsOwnText)
                  << QStringLiteral("Ver tendencia") << QStringLiteral("Grabar lecturas...")
                  << QStringLiteral("Dejar de grabar (r.csv)") << QStringLiteral("Copiar lectura");
     }
+    // The trend windows, unimeter's with one curve, quadmeter's with a legend entry for each.
+    for (int window = 0; window < 2; ++window)
+        expected << QStringLiteral("medidor.example - Tendencia")
+                 << QStringLiteral("Toda la &sesión")
+                 << QStringLiteral("Muestra toda la sesión y la sigue (tecla 0)")
+                 << QStringLiteral("Se&guir 2 minutos")
+                 << QStringLiteral("Sigue los últimos 2 minutos (tecla Fin)")
+                 << QStringLiteral("Guardar &imagen...")
+                 << QStringLiteral("Guarda el gráfico como PNG o SVG (Ctrl+S)")
+                 << QStringLiteral("Guardar &datos...")
+                 << QStringLiteral("Guarda las lecturas de la sesión como CSV o JSON Lines")
+                 << QStringLiteral("Tendencia")
+                 << QStringLiteral("Rueda: acercar o alejar. Arrastrar: desplazar. Mayús+arrastrar "
+                                   "o botón derecho: acercar un recuadro.\nTeclas: + y - acercan "
+                                   "y alejan, flechas desplazan, 0 muestra toda la sesión, Fin "
+                                   "sigue los últimos 2 minutos.");
+    expected << QStringLiteral("Voltios: sin lecturas");
+    for (int input = 0; input < 4; ++input)
+        expected << QStringLiteral("A%1: sin lecturas").arg(input)
+                 << QStringLiteral("Muestra u oculta la curva de A%1").arg(input);
     // Which serial ports this machine has now.
     const QRegularExpression present(
         QStringLiteral("^(Ahora no hay ningún puerto serie "
@@ -250,9 +307,6 @@ TEST_F(WindowLanguage, SpanishIsTheWindowsOwnText)
     expected << QStringLiteral("(the ports present)") << QStringLiteral("(the ports present)");
     // The boxes' texts that name a file, a port or the system's reason are the windows' own
     // sentences with those filled in.
-    QStringList spanish;
-    for (const TsMessage &m : ReadTsFile(TsPath))
-        spanish << m.source;
     for (QString &text : texts)
         if (text != QLatin1String("COM1") &&
             (text.contains(QLatin1Char('/')) || text.contains(QLatin1String("COM1")))) {
@@ -270,6 +324,9 @@ TEST_F(WindowLanguage, SpanishIsTheWindowsOwnText)
         for (int n = 2; n <= 9; ++n)
             expected << QStringLiteral("Ningún dispositivo");
     }
+    EXPECT_EQ(trendTitles,
+              (QStringList{QStringLiteral("medidor.example - Tendencia - grabando en r.csv"),
+                           QStringLiteral("medidor.example - Tendencia - grabando en r.csv")}));
     texts.sort();
     expected.sort();
     EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(),

@@ -44,8 +44,8 @@ QStringList WindowTexts(const QWidget &window)
     QStringList texts{window.windowTitle()};
     addControl(window, texts);
     for (const QWidget *w : window.findChildren<QWidget *>()) {
-        // Menus are walked with their actions.
-        if (qobject_cast<const QMenu *>(w))
+        // Menus are walked with their actions, windows of their own (the trend) on their own.
+        if (qobject_cast<const QMenu *>(w) || w->window() != &window)
             continue;
         addControl(*w, texts);
     }

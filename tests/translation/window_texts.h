@@ -6,7 +6,8 @@ class QMenu;
 class QWidget;
 
 // Every text a window shows or tells a screen reader: its title, and each control's text,
-// caption, list items, tooltips and accessible name and description. Empty ones left out.
+// caption, list items, tooltips and accessible name and description. Empty ones left out; the
+// windows it owns (the trend) are walked on their own.
 QStringList WindowTexts(const QWidget &window);
 // The texts of a menu's actions.
 QStringList MenuTexts(const QMenu &menu);
