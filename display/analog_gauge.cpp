@@ -163,6 +163,7 @@ void TA3nalogGauge::EnsureFrame()
 void TA3nalogGauge::RebuildDial()
 {
     dial_ = MakePixmap(size(), devicePixelRatioF());
+    needleLayout_ = LayOutNeedle(size(), settings_);
     dialValid_ = true;
     ++dialRebuilds_;
     if (dial_.isNull())
@@ -180,7 +181,7 @@ void TA3nalogGauge::ComposeFrame()
     if (frame_.isNull())
         return;
     QPainter painter(&frame_);
-    PaintNeedle(painter, size(), settings_, position_);
+    PaintNeedle(painter, needleLayout_, settings_, position_);
 }
 
 QRect TA3nalogGauge::MoveNeedle(float from)
@@ -192,12 +193,12 @@ QRect TA3nalogGauge::MoveNeedle(float from)
     QRect dirty;
     QPainter painter(&frame_);
     const qreal dpr = frame_.devicePixelRatio();
-    for (const QRect &box : NeedleBoxes(size(), settings_, from)) {
+    for (const QRect &box : NeedleBoxes(needleLayout_, settings_, from)) {
         painter.drawPixmap(box, dial_, QRectF(box.topLeft() * dpr, box.size() * dpr));
         dirty |= box;
     }
-    PaintNeedle(painter, size(), settings_, position_);
-    for (const QRect &box : NeedleBoxes(size(), settings_, position_))
+    PaintNeedle(painter, needleLayout_, settings_, position_);
+    for (const QRect &box : NeedleBoxes(needleLayout_, settings_, position_))
         dirty |= box;
     return dirty;
 }

@@ -2,6 +2,7 @@
 
 #include "display/gauge_settings.h"
 #include "display/gauge_readout.h"
+#include "display/dial_painter.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -73,6 +74,7 @@ class TA3nalogGauge : public QWidget
     GaugeReadout readout_;
     float position_ = 0.0f;
     float drawnPosition_ = 0.0f; // the needle frame_ shows
+    NeedleLayout needleLayout_;  // kept with the dial
     QPixmap dial_;
     QPixmap frame_;
     bool dialValid_ = false;

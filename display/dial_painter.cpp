@@ -110,12 +110,40 @@ QColor RangeSignFill(const GaugeSettings &s)
                                                                          : s.FaceColor;
 }
 
+const QPolygon &NeedleLayout::Sign(NeedleRange range) const
+{
+    static const QPolygon none;
+    switch (range) {
+    case NeedleRange::Over:
+        return overSign;
+    case NeedleRange::Under:
+        return underSign;
+    default:
+        return none;
+    }
+}
+
+NeedleLayout LayOutNeedle(QSize size, const GaugeSettings &settings)
+{
+    NeedleLayout layout;
+    layout.size = size;
+    layout.geometry = ComputeGeometry(size, settings);
+    layout.overSign = RangeSign(layout.geometry, settings, size, NeedleRange::Over);
+    layout.underSign = RangeSign(layout.geometry, settings, size, NeedleRange::Under);
+    return layout;
+}
+
 void PaintNeedle(QPainter &p, QSize size, const GaugeSettings &s, float value)
 {
-    const GaugeGeometry g = ComputeGeometry(size, s);
+    PaintNeedle(p, LayOutNeedle(size, s), s, value);
+}
+
+void PaintNeedle(QPainter &p, const NeedleLayout &layout, const GaugeSettings &s, float value)
+{
+    const GaugeGeometry &g = layout.geometry;
     p.setRenderHint(QPainter::Antialiasing, s.AntiAliased);
     const NeedlePlacement placement = PlaceNeedle(g, value);
-    const QPolygon sign = RangeSign(g, s, size, placement.range);
+    const QPolygon &sign = layout.Sign(placement.range);
     if (!sign.isEmpty()) {
         // Outlined like the ticks, so it reads on any face colour.
         p.setPen(LinePen(s.TicksColor));
@@ -143,11 +171,16 @@ namespace display
 
 std::vector<QRect> NeedleBoxes(QSize size, const GaugeSettings &s, float value)
 {
-    const GaugeGeometry g = ComputeGeometry(size, s);
+    return NeedleBoxes(LayOutNeedle(size, s), s, value);
+}
+
+std::vector<QRect> NeedleBoxes(const NeedleLayout &layout, const GaugeSettings &s, float value)
+{
+    const GaugeGeometry &g = layout.geometry;
     const QPoint pivot = NeedleStart(g);
     // Half the pen, plus a pixel for rounding and caps.
     const int pad = std::max(1, s.ArrowWidth) / 2 + 2;
-    const QRect widget(QPoint(0, 0), size);
+    const QRect widget(QPoint(0, 0), layout.size);
     std::vector<QRect> boxes;
     const auto add = [&](const QRect &box) {
         const QRect inside = box & widget;
@@ -159,7 +192,7 @@ std::vector<QRect> NeedleBoxes(QSize size, const GaugeSettings &s, float value)
         add(QRect(pivot.x() - r, pivot.y() - r, 2 * r + 1, 2 * r + 1));
     }
     const NeedlePlacement placement = PlaceNeedle(g, value);
-    const QPolygon sign = RangeSign(g, s, size, placement.range);
+    const QPolygon &sign = layout.Sign(placement.range);
     if (!sign.isEmpty())
         add(sign.boundingRect().adjusted(-1, -1, 1, 1));
     if (!std::isnan(value)) {

@@ -105,8 +105,8 @@ NeedlePlacement PlaceNeedle(const GaugeGeometry &g, double value)
     const double degreesPerUnit = g.angle / g.scale;
     const double lowStop = g.s - NeedleOvertravel;
     const double highStop = g.s + g.angle + NeedleOvertravel;
-    // The position is single precision: compared at that precision, a value set as 12.3 is on
-    // a stop 12.3 away, not a hair past it.
+    // The position is single precision: compared at that precision, 12.3 given as a float (a
+    // hair above 12.3) stands on the stop instead of resting past it.
     const float v = static_cast<float>(value);
     if (v > static_cast<float>(g.scale + NeedleOvertravel / degreesPerUnit))
         return {highStop, NeedleRange::Over};

@@ -10,11 +10,14 @@
 #include "meters/version.h"
 #include "platform/readings/reading_recorder.h"
 #include "platform/serial/handler_errors.h"
+#include "platform/readings/trend/plot_application.h"
+#include "platform/readings/trend/plot_rendering.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -77,6 +80,18 @@ int summarize(const QString &path, Messages &messages)
     return ExitStatus::Finished;
 }
 
+int plot(const LogOptions &options, Messages &messages)
+{
+    const trend::PlotOutcome outcome = trend::RenderPlot(options.plot);
+    if (!outcome.drawn) {
+        messages.Say(outcome.error);
+        return ExitStatus::RecordFailed;
+    }
+    if (!outcome.note.isEmpty())
+        messages.Say(outcome.note);
+    return ExitStatus::Finished;
+}
+
 int log(const LogOptions &options, Messages &messages)
 {
     platform::ReadingRecorder record(options.format);
@@ -110,7 +125,10 @@ int log(const LogOptions &options, Messages &messages)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // A plot draws with fonts, on the offscreen platform; logging needs Qt Core only.
+    const std::unique_ptr<QCoreApplication> app =
+        trend::PlotRequested(argc, argv) ? trend::MakePlotApplication(argc, argv)
+                                         : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("meterlog"));
     QCoreApplication::setApplicationVersion(QStringLiteral(METERS_VERSION));
     Messages messages;
@@ -131,6 +149,8 @@ int main(int argc, char **argv)
         return ExitStatus::Finished;
     case LogOptions::Action::Summary:
         return summarize(options.summaryFile, messages);
+    case LogOptions::Action::Plot:
+        return plot(options, messages);
     case LogOptions::Action::Log:
         break;
     }

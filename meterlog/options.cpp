@@ -3,6 +3,8 @@
 #include "core/exchange_timing.h"
 #include "meterlog/request_schedule.h"
 
+#include "platform/readings/trend/plot_application.h"
+
 #include <QCommandLineParser>
 
 #include <algorithm>
@@ -90,6 +92,19 @@ struct CommandLine {
                                               "the gaps, when no reading came for much longer "
                                               "than the period."),
                                QStringLiteral("FILE")};
+    QCommandLineOption plot{QStringLiteral("plot"),
+                            QStringLiteral("Draw a record (CSV or JSON lines) into --output, a "
+                                           "PNG or SVG picture, without a display."),
+                            QStringLiteral("RECORD")};
+    QCommandLineOption size{QStringLiteral("size"),
+                            QStringLiteral("With --plot: the picture's size (default 1200x600)."),
+                            QStringLiteral("WxH")};
+    QCommandLineOption from{QStringLiteral("from"),
+                            QStringLiteral("With --plot: from this time (2026-03-01T10:00:00 or "
+                                           "10:00, the record's local time)."),
+                            QStringLiteral("TIME")};
+    QCommandLineOption to{QStringLiteral("to"), QStringLiteral("With --plot: up to this time."),
+                          QStringLiteral("TIME")};
     QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Show this text.")};
     QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")},
@@ -98,13 +113,56 @@ struct CommandLine {
     explicit CommandLine(QCommandLineParser &parser)
     {
         parser.addOptions({ports, device, port, inputs, single, input, period, reconnect, count,
-                           seconds, format, output, summary, help, version});
+                           seconds, format, output, summary, plot, size, from, to, help, version});
     }
 };
 
 ParsedOptions refuse(const QString &why)
 {
     return {std::nullopt, why};
+}
+
+ParsedOptions parsePlot(const QCommandLineParser &parser, const CommandLine &cl)
+{
+    const QStringList allowed{QStringLiteral("plot"), QStringLiteral("output"),
+                              QStringLiteral("size"), QStringLiteral("inputs"),
+                              QStringLiteral("from"), QStringLiteral("to")};
+    for (const QString &name : parser.optionNames())
+        if (!allowed.contains(name))
+            return refuse(QStringLiteral("--plot takes no --%1").arg(name));
+    LogOptions o;
+    o.action = LogOptions::Action::Plot;
+    o.plot.record = parser.value(cl.plot);
+    o.plot.output = parser.value(cl.output);
+    if (o.plot.record.isEmpty())
+        return refuse(QStringLiteral("--plot needs a record"));
+    if (!trend::PictureFormatOf(o.plot.output))
+        return refuse(QStringLiteral("--plot needs --output FILE ending in .png or .svg"));
+    if (parser.isSet(cl.size)) {
+        const auto size = trend::ParsePictureSize(parser.value(cl.size));
+        if (!size)
+            return refuse(QStringLiteral("--size needs WIDTHxHEIGHT, 100 to 10000 each: '%1'")
+                              .arg(parser.value(cl.size)));
+        o.plot.size = *size;
+    }
+    if (parser.isSet(cl.inputs)) {
+        const auto inputs = parseInputs(parser.value(cl.inputs));
+        if (!inputs)
+            return refuse(QStringLiteral("--inputs needs distinct inputs 0 to 3, e.g. 0,2: '%1'")
+                              .arg(parser.value(cl.inputs)));
+        o.plot.selection.inputs.assign(inputs->begin(), inputs->end());
+    }
+    for (const auto &[option, time] :
+         {std::pair{&cl.from, &o.plot.selection.from}, std::pair{&cl.to, &o.plot.selection.to}}) {
+        if (!parser.isSet(*option))
+            continue;
+        *time = trend::ParseWrittenTime(parser.value(*option).toStdString());
+        if (!*time)
+            return refuse(QStringLiteral("--%1 needs a time like 2026-03-01T10:00:00 or 10:00: "
+                                         "'%2'")
+                              .arg(option->names().constFirst(), parser.value(*option)));
+    }
+    return {o, {}};
 }
 
 } // namespace
@@ -142,6 +200,12 @@ ParsedOptions ParseLogOptions(const QStringList &arguments)
         o.summaryFile = parser.value(cl.summary);
         return {o, {}};
     }
+    if (parser.isSet(cl.plot))
+        return parsePlot(parser, cl);
+    for (const QCommandLineOption *plotOnly : {&cl.size, &cl.from, &cl.to})
+        if (parser.isSet(*plotOnly))
+            return refuse(
+                QStringLiteral("--%1 goes with --plot").arg(plotOnly->names().constFirst()));
     for (const auto &[a, b] : {std::pair{&cl.ports, &cl.device}, std::pair{&cl.port, &cl.device},
                                std::pair{&cl.inputs, &cl.single}, std::pair{&cl.inputs, &cl.input},
                                std::pair{&cl.count, &cl.seconds}}) {
@@ -236,7 +300,10 @@ QString HelpText()
                "                [--inputs 0,1,2,3 | --single [--input N]]\n"
                "                [--period MS] [--reconnect] [--count N | --seconds S]\n"
                "                [--format csv|jsonl] [--output FILE]\n"
-               "       meterlog --summary FILE\n\n"
+               "       meterlog --summary FILE\n"
+               "       meterlog --plot RECORD --output FILE.png|FILE.svg [--size WxH] [--inputs "
+               "LIST]\n"
+               "                [--from TIME] [--to TIME]\n\n"
                "Records the readings of a meter board, one line each: local time, input, reading "
                "and volts,\nwith a full stop as decimal separator. The board is polled as the "
                "meters poll it. Ends after\n--count readings or --seconds, or on SIGINT/SIGTERM, "
@@ -245,11 +312,14 @@ QString HelpText()
                "of silence\n(0.1 to 1 s) is taken as lost and asked for again.\n"
                "With --reconnect a board that goes away ends nothing: meterlog waits for its "
                "device path\nto come back and appends to the same record; --summary then lists "
-               "the gaps.\n\n") +
+               "the gaps.\n"
+               "--plot draws a record as the meters' trend window does: volts against local time, "
+               "one line\nper input, titled with the record's name.\n\n") +
            options.mid(options.indexOf(QLatin1String("Options:"))) +
            QStringLiteral("\nExit status: 0 done, 2 wrong command line, 3 port not opened, "
-                          "4 device lost,\n5 record not written (or, with --summary, not read), "
-                          "6 no reading recorded\n(or, with --summary, none in the file).\n");
+                          "4 device lost,\n5 record not written (or, with --summary and --plot, not "
+                          "read or nothing to draw),\n6 no reading recorded (or, with --summary, "
+                          "none in the file).\n");
 }
 
 } // namespace meterlog

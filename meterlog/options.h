@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/record_line.h"
+#include "platform/readings/trend/plot_rendering.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace meterlog
 {
 
 struct LogOptions {
-    enum class Action { Log, Summary, Help, Version };
+    enum class Action { Log, Summary, Plot, Help, Version };
     Action action = Action::Log;
 
     // Where the board is: a device, or port N of a list of devices (like METER_PORTS), or
@@ -36,6 +37,8 @@ struct LogOptions {
     QString output; // empty: standard output
 
     QString summaryFile;
+
+    trend::PlotRequest plot; // --plot RECORD --output FILE [--size] [--inputs] [--from] [--to]
 
     // The poll period; zero when each request follows the last reading at once.
     std::chrono::milliseconds Period() const;

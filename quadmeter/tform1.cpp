@@ -1,9 +1,13 @@
 #include "quadmeter/tform1.h"
 
+#include "core/reading.h"
+
 #include "core/exchange_timing.h"
 #include "platform/window/fonts.h"
 #include "platform/window/pictures.h"
 #include "platform/window/publisher.h"
+
+#include <QCoreApplication>
 
 #include <exception>
 
@@ -13,11 +17,23 @@ namespace quadmeter
 namespace
 {
 
-const QString ConnectCaption = QStringLiteral("Conectar con Arduino");
-const QString DisconnectCaption = QStringLiteral("Cortar");
-const platform::OpenFailureBox OpenFailure{
-    QStringLiteral("ERROR!! EL PUERTO YA ESTA ABIERTO O NO EXISTE!!!"), QStringLiteral("Tavrel"),
-    platform::BoxIcon::None};
+// The window's texts, in the language the program was started in.
+QString connectCaption()
+{
+    return QCoreApplication::translate("quadmeter::TForm1", "Conectar con Arduino");
+}
+
+QString disconnectCaption()
+{
+    return QCoreApplication::translate("quadmeter::TForm1", "Cortar");
+}
+
+platform::OpenFailureBox openFailure()
+{
+    return {QCoreApplication::translate("quadmeter::TForm1",
+                                        "ERROR!! EL PUERTO YA ESTA ABIERTO O NO EXISTE!!!"),
+            QStringLiteral("Tavrel"), platform::BoxIcon::None};
+}
 
 } // namespace
 
@@ -35,7 +51,7 @@ display::GaugeSettings GaugeLook(int channel)
     return g;
 }
 
-TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
+TForm1::TForm1(QWidget *parent) : TMeterForm(openFailure(), parent)
 {
     // The components, in the order the window description creates them.
     setUpWindow(QLatin1String(platform::PublisherWeb), {200, 21, 641, 665}, true,
@@ -49,7 +65,7 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
     Bevel2 = new platform::TBevel(this);
     Bevel2->setGeometry(112, 536, 97, 41);
 
-    Label1 = new QLabel(QStringLiteral("9600 Baudios"), this);
+    Label1 = new QLabel(tr("9600 Baudios"), this);
     Label1->setFont(platform::DesignFont(QStringLiteral("MS Sans Serif"), 11, true));
     Label1->setGeometry(24, 560, 78, 13);
 
@@ -73,8 +89,7 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
     Bevel3->SetShape(platform::TBevel::Shape::Frame);
     Bevel3->SetStyle(platform::TBevel::Style::Raised);
 
-    VrLabel7 =
-        styledLabel(QStringLiteral("Curso de Arduino"), {232, 8, 177, 25}, 19, LabelStyle::Raised);
+    VrLabel7 = styledLabel(tr("Curso de Arduino"), {232, 8, 177, 25}, 19, LabelStyle::Raised);
 
     const auto gauge = [this](int channel, QRect place) {
         auto *g = new display::TA3nalogGauge(this);
@@ -92,9 +107,9 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
     instrumento2 = gauge(1, {328, 48, 297, 209});
     instrumento3 = gauge(2, {16, 272, 305, 225});
 
-    createPortList({120, 543, 81, 24}, QStringLiteral("Puerto?"));
+    createPortList({120, 543, 81, 24}, tr("Puerto?"));
 
-    Boton1 = new QPushButton(ConnectCaption, this);
+    Boton1 = new QPushButton(connectCaption(), this);
     Boton1->setGeometry(32, 594, 193, 39);
     Boton1->setFont(platform::DesignFont(QStringLiteral("Arial"), 15, true));
     Boton1->setEnabled(false);
@@ -129,7 +144,7 @@ void TForm1::showConnected()
     // Unlike unimeter, the exchange is left as it stood: the new connection resumes it, with the
     // input and the reply byte it was waiting for.
     Timer1->start();
-    Boton1->setText(DisconnectCaption);
+    Boton1->setText(disconnectCaption());
     Connected = 1;
     Puerto->setEnabled(false);
 }
@@ -137,7 +152,7 @@ void TForm1::showConnected()
 void TForm1::disconnectFromBoard()
 {
     Timer1->stop();
-    Boton1->setText(ConnectCaption);
+    Boton1->setText(connectCaption());
     // A port whose adapter was pulled refuses the discards; the disconnect still has to finish,
     // or the user could never get out of it. The refusal is shown once, afterwards.
     std::exception_ptr refused;

@@ -6,6 +6,7 @@
 #include "platform/window/pictures.h"
 #include "platform/window/publisher.h"
 
+#include <QCoreApplication>
 #include <QFont>
 
 namespace unimeter
@@ -14,10 +15,22 @@ namespace unimeter
 namespace
 {
 
-const QString ConnectCaption = QStringLiteral(" Conectar UART");
-const QString DisconnectCaption = QStringLiteral("Desconectar");
-const platform::OpenFailureBox OpenFailure{QStringLiteral("EL PUERTO NO ESTA DISPONIBLE"),
-                                           QStringLiteral("ERROR"), platform::BoxIcon::Stop};
+// The window's texts, in the language the program was started in.
+QString connectCaption()
+{
+    return QCoreApplication::translate("unimeter::TForm1", " Conectar UART");
+}
+
+QString disconnectCaption()
+{
+    return QCoreApplication::translate("unimeter::TForm1", "Desconectar");
+}
+
+platform::OpenFailureBox openFailure()
+{
+    return {QCoreApplication::translate("unimeter::TForm1", "EL PUERTO NO ESTA DISPONIBLE"),
+            QStringLiteral("ERROR"), platform::BoxIcon::Stop};
+}
 
 } // namespace
 
@@ -29,7 +42,7 @@ display::GaugeSettings GaugeLook()
     g.Angle = 90;
     g.FaceColor = QPalette().color(QPalette::ToolTipBase);
     g.MarginColor = Qt::black;
-    g.Caption = QStringLiteral("Voltios");
+    g.Caption = QCoreApplication::translate("unimeter::TForm1", "Voltios");
     g.CaptionColor = Qt::black;
     g.Font = platform::DesignFont(QStringLiteral("MS Sans Serif"), 11, true);
     return g;
@@ -57,7 +70,7 @@ platform::VaCommSettings serialSettings()
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
+TForm1::TForm1(QWidget *parent) : TMeterForm(openFailure(), parent)
 {
     // The components, in the order the window description creates them.
     setUpWindow(QLatin1Char(' ') + QLatin1String(platform::PublisherWeb), {357, 113, 417, 537},
@@ -68,7 +81,7 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
     Bevel3->SetShape(platform::TBevel::Shape::Box);
     Bevel3->SetStyle(platform::TBevel::Style::Lowered);
 
-    Label1 = new QLabel(QStringLiteral("9600 Baudios "), this);
+    Label1 = new QLabel(tr("9600 Baudios "), this);
     Label1->setFont(platform::DesignFont(QStringLiteral("MS Sans Serif"), 11, true));
     Label1->move(24, 352);
     Label1->adjustSize();
@@ -90,7 +103,7 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(OpenFailure, parent)
     readout.decimalSeparator = QLatin1Char(core::DecimalSeparator());
     instrumento1->SetReadout(readout);
 
-    Boton1 = new QPushButton(ConnectCaption, this);
+    Boton1 = new QPushButton(connectCaption(), this);
     Boton1->setGeometry(48, 456, 321, 49);
     Boton1->setFont(platform::DesignFont(QStringLiteral("Courier New"), 19, true));
     Boton1->setIcon(platform::ComputerCableGlyph());
@@ -129,7 +142,7 @@ void TForm1::PuertoComRxChar(int)
 
 void TForm1::showConnected()
 {
-    Boton1->setText(DisconnectCaption);
+    Boton1->setText(disconnectCaption());
     Connected = 1;
     Timer1->start();
     Puerto->setEnabled(false);
@@ -139,7 +152,7 @@ void TForm1::showConnected()
 
 void TForm1::disconnectFromBoard()
 {
-    Boton1->setText(ConnectCaption);
+    Boton1->setText(connectCaption());
     instrumento1->SetPosition(0.0f);
     Connected = 0;
     Puerto->setEnabled(true);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace platform
 {
 
@@ -16,13 +18,25 @@ class WindowRecording
 {
   public:
     void Start(const QString &path);
+    // Closes the file; no more lines go to it.
+    void Stop();
     // Nothing when not recording.
     void Record(const core::RecordEntry &reading);
 
+    bool Active() const { return recorder_.IsOpen(); }
+    // The record's path while recording, else empty.
+    QString Path() const { return Active() ? recorder_.Target() : QString(); }
+
+    // Called whenever recording starts or ends, an end by failure included (before the failure
+    // is said), so that what shows the recording can follow it.
+    void SetChangeNotice(std::function<void()> notice) { changed_ = std::move(notice); }
+
   private:
     void fail(const RecordError &e);
+    void changed() const;
 
     ReadingRecorder recorder_;
+    std::function<void()> changed_;
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/serial/device_check.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <cstring>
 
@@ -46,8 +48,9 @@ DeviceCheck CheckDevice(qintptr handle)
 
 QString DeviceLostMessage(const QString &portName, const QString &devicePath, const QString &reason)
 {
-    QString text =
-        QStringLiteral("EL PUERTO %1 DE LA PLACA (%2) HA DESAPARECIDO").arg(portName, devicePath);
+    QString text = QCoreApplication::translate("platform::DeviceCheck",
+                                               "EL PUERTO %1 DE LA PLACA (%2) HA DESAPARECIDO")
+                       .arg(portName, devicePath);
     if (!reason.isEmpty())
         text += QStringLiteral(": ") + reason;
     return text;

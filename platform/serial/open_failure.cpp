@@ -11,10 +11,10 @@ namespace platform
 namespace
 {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("OpenFailure", text);
-}
+// The window's texts, in the translation context "OpenFailure".
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(OpenFailure)
+};
 
 // The system's words end without a full stop, so that a sentence can go on after them.
 QString withoutFullStop(QString text)
@@ -48,8 +48,8 @@ QString presentText(const QStringList &ports)
 QString presentLine(const OpenFailureFacts &f)
 {
     if (f.presentPorts.isEmpty())
-        return tr("Ahora no hay ningún puerto serie presente.");
-    return tr("Puertos serie presentes ahora: %1.").arg(presentText(f.presentPorts));
+        return Texts::tr("Ahora no hay ningún puerto serie presente.");
+    return Texts::tr("Puertos serie presentes ahora: %1.").arg(presentText(f.presentPorts));
 }
 
 QString presentInEnglish(const OpenFailureFacts &f)
@@ -102,45 +102,49 @@ QString OpenFailureAdvice(const OpenFailureFacts &f)
     switch (ClassifyOpenFailure(f)) {
     case OpenFailureReason::NoDevice:
         if (f.portNumber < 1) {
-            lines << tr("No se ha elegido ningún puerto.")
-                  << tr("Elija en la lista el puerto de la placa.");
+            lines << Texts::tr("No se ha elegido ningún puerto.")
+                  << Texts::tr("Elija en la lista el puerto de la placa.");
         } else if (f.portsListed) {
-            lines << tr("La lista de puertos no tiene ningún dispositivo para %1.").arg(f.portName)
-                  << tr("Elija un puerto de la lista, o añada a la lista el de la placa.");
+            lines << Texts::tr("La lista de puertos no tiene ningún dispositivo para %1.")
+                         .arg(f.portName)
+                  << Texts::tr("Elija un puerto de la lista, o añada a la lista el de la placa.");
         } else {
-            lines << tr("%1 no corresponde a ningún dispositivo (puertos serie encontrados: "
-                        "%2).")
+            lines << Texts::tr("%1 no corresponde a ningún dispositivo (puertos serie encontrados: "
+                               "%2).")
                          .arg(f.portName)
                          .arg(f.detectedPorts)
-                  << tr("¿Está conectada la placa? Conéctela y vuelva a intentarlo.")
+                  << Texts::tr("¿Está conectada la placa? Conéctela y vuelva a intentarlo.")
                   << presentLine(f);
         }
         break;
     case OpenFailureReason::Missing:
-        lines << tr("%1 no existe.").arg(place(f))
-              << tr("¿Está conectada la placa? Conéctela y vuelva a intentarlo.") << presentLine(f);
+        lines << Texts::tr("%1 no existe.").arg(place(f))
+              << Texts::tr("¿Está conectada la placa? Conéctela y vuelva a intentarlo.")
+              << presentLine(f);
         break;
     case OpenFailureReason::PermissionDenied: {
-        lines << tr("Su usuario no tiene permiso para abrir %1.").arg(place(f));
+        lines << Texts::tr("Su usuario no tiene permiso para abrir %1.").arg(place(f));
         const QString remedy = PermissionRemedy(f.access);
-        lines << (remedy.isEmpty() ? tr("Pida acceso al dispositivo a quien administra este "
-                                        "equipo.")
+        lines << (remedy.isEmpty() ? Texts::tr("Pida acceso al dispositivo a quien administra este "
+                                               "equipo.")
                                    : remedy);
         break;
     }
     case OpenFailureReason::InUse:
-        lines << (f.holders.empty() ? tr("%1 está en uso por otro programa.").arg(place(f))
-                                    : tr("%1 está en uso por otro programa: %2.")
+        lines << (f.holders.empty() ? Texts::tr("%1 está en uso por otro programa.").arg(place(f))
+                                    : Texts::tr("%1 está en uso por otro programa: %2.")
                                           .arg(place(f), holdersText(f.holders)))
-              << tr("Cierre ese programa, o desconéctelo de la placa, y vuelva a intentarlo.");
+              << Texts::tr(
+                     "Cierre ese programa, o desconéctelo de la placa, y vuelva a intentarlo.");
         break;
     case OpenFailureReason::NotSerial:
-        lines << tr("%1 no es un puerto serie.").arg(place(f)) << tr("Elija el puerto de la placa.")
-              << presentLine(f);
+        lines << Texts::tr("%1 no es un puerto serie.").arg(place(f))
+              << Texts::tr("Elija el puerto de la placa.") << presentLine(f);
         break;
     case OpenFailureReason::Other:
-        lines << tr("No se puede abrir %1: %2.").arg(place(f), withoutFullStop(f.systemReason))
-              << tr("Compruebe la placa y su cable, y vuelva a intentarlo.");
+        lines
+            << Texts::tr("No se puede abrir %1: %2.").arg(place(f), withoutFullStop(f.systemReason))
+            << Texts::tr("Compruebe la placa y su cable, y vuelva a intentarlo.");
         break;
     }
     return lines.join(QLatin1Char('\n'));

@@ -25,10 +25,10 @@ namespace platform
 QString DescribePort(const PortFacts &f)
 {
     if (f.path.isEmpty())
-        return QStringLiteral("Ningún dispositivo");
+        return QCoreApplication::translate("platform::PortDescription", "Ningún dispositivo");
     QStringList lines{f.path};
     if (!f.exists) {
-        lines.append(QStringLiteral("No existe"));
+        lines.append(QCoreApplication::translate("platform::PortDescription", "No existe"));
         return lines.join(QLatin1Char('\n'));
     }
     QStringList what;
@@ -43,11 +43,14 @@ QString DescribePort(const PortFacts &f)
                        .arg(*f.vendorId, 4, 16, QLatin1Char('0'))
                        .arg(*f.productId, 4, 16, QLatin1Char('0')));
     if (!f.serialNumber.trimmed().isEmpty())
-        ids.append(QStringLiteral("n.º de serie %1").arg(f.serialNumber.trimmed()));
+        ids.append(QCoreApplication::translate("platform::PortDescription", "n.º de serie %1")
+                       .arg(f.serialNumber.trimmed()));
     if (!ids.isEmpty())
         lines.append(ids.join(QStringLiteral(", ")));
     if (!f.accessible) {
-        lines.append(QStringLiteral("No se puede abrir: %1").arg(f.refusal));
+        lines.append(
+            QCoreApplication::translate("platform::PortDescription", "No se puede abrir: %1")
+                .arg(f.refusal));
         const QString remedy = PermissionRemedy(f);
         if (!remedy.isEmpty())
             lines.append(remedy);
@@ -60,11 +63,12 @@ QString PermissionRemedy(const PortFacts &f)
     if (!f.permissionDenied || f.group.isEmpty())
         return {};
     if (f.userInGroup && !f.sessionInGroup)
-        return QCoreApplication::translate("PortDescription", "Su usuario ya es del grupo %1: "
-                                                              "cierre la sesión y vuelva a entrar.")
+        return QCoreApplication::translate("platform::PortDescription",
+                                           "Su usuario ya es del grupo %1: "
+                                           "cierre la sesión y vuelva a entrar.")
             .arg(f.group);
     if (!f.userInGroup)
-        return QCoreApplication::translate("PortDescription",
+        return QCoreApplication::translate("platform::PortDescription",
                                            "Añada su usuario al grupo %1 (sudo usermod -aG %1 "
                                            "$USER) y vuelva a iniciar la sesión.")
             .arg(f.group);

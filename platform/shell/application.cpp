@@ -2,6 +2,7 @@
 
 #include "core/reading.h"
 #include "platform/shell/display_check.h"
+#include "platform/shell/language.h"
 #include "platform/window/port_list.h"
 
 #include <QApplication>
@@ -123,7 +124,8 @@ void Application::ShowException(const std::exception &e)
 
 void Application::ShowUnknownException()
 {
-    present(QStringLiteral("Error desconocido."), Title(), BoxIcon::Stop);
+    present(QCoreApplication::translate("platform::Application", "Error desconocido."), Title(),
+            BoxIcon::Stop);
 }
 
 void Application::ShowMessage(const QString &text, const QString &caption, BoxIcon icon,
@@ -173,6 +175,8 @@ int Application::Run(int &argc, char **argv, const QString &title,
                                           : shell().program);
             app = std::make_unique<QApplication>(argc, argv);
         }
+        // Where what the windows remember is kept (~/.config/meters/ on Linux).
+        QCoreApplication::setOrganizationName(QStringLiteral("meters"));
         SetTitle(title);
         core::SetDecimalSeparator(RegionalDecimalSeparator());
         std::unique_ptr<QWidget> window = createWindow();
@@ -225,6 +229,9 @@ int Application::Run(int &argc, char **argv, const ProgramInfo &program, const Q
         // for it for this run.
         if (!outcome.options.ports.isNull())
             qputenv("METER_PORTS", outcome.options.ports.toLocal8Bit());
+        const Language language = outcome.options.language.value_or(LanguageOfUser());
+        if (!UseLanguage(language))
+            TellTerminal(QStringLiteral("the English translation could not be loaded"));
         MainWindow main = createWindow(outcome.options);
         // Both run once the window is up, so that a box they show has the window behind it;
         // recording starts first so that it holds the connection's first reading.
@@ -234,6 +241,9 @@ int Application::Run(int &argc, char **argv, const ProgramInfo &program, const Q
                                    Guard([&] { record(path); });
                                });
         }
+        if (outcome.options.trend && main.showTrend)
+            QTimer::singleShot(0, main.window.get(),
+                               [show = main.showTrend] { Guard([&] { show(); }); });
         if (outcome.options.connect) {
             const int port = *outcome.options.connect;
             QTimer::singleShot(0, main.window.get(),

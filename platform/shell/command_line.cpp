@@ -43,12 +43,20 @@ struct Parser {
     QCommandLineOption record{QStringLiteral("record"),
                               QStringLiteral("Append each reading to a CSV file."),
                               QStringLiteral("FILE")};
+    QCommandLineOption trend{QStringLiteral("trend"),
+                             QStringLiteral("Open the trend window (the session's readings over "
+                                            "time) at start.")};
+    QCommandLineOption lang{QStringLiteral("lang"),
+                            QStringLiteral("Window language: es (Spanish, the windows' own) or en "
+                                           "(English). By default English when the desktop's "
+                                           "language is English, else Spanish."),
+                            QStringLiteral("es|en")};
 
     explicit Parser(const ProgramInfo &program)
     {
         parser.setApplicationDescription(program.summary);
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({help, version, ports, connect, record});
+        parser.addOptions({help, version, ports, connect, record, trend, lang});
     }
 
     QString helpText(const QString &name) const
@@ -110,6 +118,13 @@ CommandLineOutcome ParseCommandLine(const QStringList &arguments, const ProgramI
         outcome.options.record = p.parser.value(p.record);
         if (outcome.options.record.isEmpty())
             return mistake(QStringLiteral("--record needs a file name"));
+    }
+    outcome.options.trend = p.parser.isSet(p.trend);
+    if (p.parser.isSet(p.lang)) {
+        outcome.options.language = LanguageNamed(p.parser.value(p.lang));
+        if (!outcome.options.language)
+            return mistake(
+                QStringLiteral("--lang takes es or en, not '%1'").arg(p.parser.value(p.lang)));
     }
     return outcome;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shell/language.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,10 @@ struct CommandLine {
     std::optional<int> connect;
     // --record FILE: append each reading to this CSV file. Empty when not given.
     QString record;
+    // --trend: open the trend window beside the meter at start.
+    bool trend = false;
+    // --lang es|en: the windows' language, whatever the user's. Nothing when not given.
+    std::optional<Language> language;
 };
 
 // The outcome of reading the command line: run the window with the options, or end at once

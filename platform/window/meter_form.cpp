@@ -91,6 +91,8 @@ void TMeterForm::wireHandlers()
     // The component shows what its own handlers raise.
     PuertoCom->OnRxChar = [this](int count) { PuertoComRxChar(count); };
     PuertoCom->OnDeviceLost = [this](const QString &reason) { PuertoComDeviceLost(reason); };
+    Readings = new WindowReadings(this, recording_);
+    connect(this, &TMeterForm::ReadingTaken, Readings, &WindowReadings::Take);
 }
 
 void TMeterForm::PuertoChange()
@@ -130,6 +132,11 @@ void TMeterForm::announceReading(const core::Taken &taken)
 void TMeterForm::RecordTo(const QString &path)
 {
     recording_.Start(path);
+}
+
+void TMeterForm::ShowTrend()
+{
+    Readings->ShowTrend();
 }
 
 void TMeterForm::PuertoComDeviceLost(const QString &reason)

@@ -7,6 +7,7 @@
 #include "platform/serial/vacomm.h"
 #include "platform/shell/application.h"
 #include "platform/window/port_list.h"
+#include "platform/window/window_readings.h"
 
 #include <QIcon>
 #include <QPushButton>
@@ -46,6 +47,8 @@ class TMeterForm : public QWidget
     QPushButton *Boton1 = nullptr;
     platform::TVaComm *PuertoCom = nullptr;
     QTimer *Timer1 = nullptr;
+    // The context menu and what it offers (trend, recording, copying the reading).
+    platform::WindowReadings *Readings = nullptr;
 
     // Connection state: whether a click connects or disconnects, and the outcome of an open.
     std::uint8_t Connected = 0;
@@ -65,6 +68,8 @@ class TMeterForm : public QWidget
     // From now on every completed reading is appended to the CSV file at path (a failure is
     // shown once, and the window goes on without recording).
     void RecordTo(const QString &path);
+    // Opens the trend window, or raises it when open.
+    void ShowTrend();
 
   signals:
     // One completed exchange: the moment, the input (core::NoInput for the single channel), the
@@ -82,7 +87,8 @@ class TMeterForm : public QWidget
     void createPortList(QRect place, const QString &text);
     // The serial component and a stopped poll timer (precise: a coarse one can tick early).
     void createPortAndTimer(const VaCommSettings &settings, std::chrono::milliseconds interval);
-    // Binds the components to the handlers; nothing a handler raises leaves it.
+    // Binds the components to the handlers (nothing a handler raises leaves it) and gives the
+    // window its context menu.
     void wireHandlers();
 
     // Raises ReadingTaken for a reading the window's exchange completed, stamped with the time.

@@ -1,4 +1,4 @@
-#include "analog_gauge.h"
+#include "display/analog_gauge.h"
 #include "display/liquid_indicator.h"
 #include "quadmeter/tform1.h"
 #include "quadmeter/vrlabel.h"

@@ -195,15 +195,18 @@ def main():
             while True:
                 if window.poll() is not None:
                     raise Failure(f"{program} ended with status {window.returncode}")
-                if app is None:
-                    app = application_of(pyatspi, window.pid)
-                if app is not None and dial is None:
-                    dial = find(app, lambda a: a.getRole() == pyatspi.ROLE_DIAL
-                                and a.name == args.gauge)
-                if dial is not None:
-                    value = gauge_value(dial)
-                    if value == expected:
-                        break
+                try:
+                    if app is None:
+                        app = application_of(pyatspi, window.pid)
+                    if app is not None and dial is None:
+                        dial = find(app, lambda a: a.getRole() == pyatspi.ROLE_DIAL
+                                    and a.name == args.gauge)
+                    if dial is not None:
+                        value = gauge_value(dial)
+                        if value == expected:
+                            break
+                except GLib.Error:
+                    app = dial = None  # a window still being built: look again
                 try:
                     time.sleep(min(POLL_SECONDS, remaining(deadline)))
                 except Failure:

@@ -5,6 +5,7 @@
 #include <optional>
 
 using platform::CommandLineOutcome;
+using platform::Language;
 using platform::ParseCommandLine;
 
 namespace
@@ -25,6 +26,8 @@ struct RunCase {
     QString ports; // null: not given
     std::optional<int> connect;
     QString record;
+    bool trend = false;
+    std::optional<Language> language = std::nullopt;
 };
 
 class RunsWindow : public testing::TestWithParam<RunCase>
@@ -40,6 +43,8 @@ TEST_P(RunsWindow, WithTheseOptions)
     EXPECT_EQ(o.options.ports.isNull(), c.ports.isNull());
     EXPECT_EQ(o.options.connect, c.connect);
     EXPECT_EQ(o.options.record, c.record);
+    EXPECT_EQ(o.options.trend, c.trend);
+    EXPECT_EQ(o.options.language, c.language);
     EXPECT_TRUE(o.output.isEmpty());
     EXPECT_TRUE(o.error.isEmpty());
 }
@@ -59,7 +64,23 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--record=r.csv", "--connect=2", "--ports=/p1:/p2"},
                 "/p1:/p2",
                 2,
-                "r.csv"}),
+                "r.csv"},
+        RunCase{"Trend", {"--trend"}, QString(), std::nullopt, {}, true},
+        RunCase{"English", {"--lang", "en"}, QString(), std::nullopt, {}, false, Language::English},
+        RunCase{"SpanishWithEquals",
+                {"--lang=es"},
+                QString(),
+                std::nullopt,
+                {},
+                false,
+                Language::Spanish},
+        RunCase{"TrendRecordingInEnglish",
+                {"--lang=en", "--trend", "--record", "r.csv", "--connect"},
+                QString(),
+                1,
+                "r.csv",
+                true,
+                Language::English}),
     [](const testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
 
 struct ExitCase {
@@ -111,8 +132,35 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr,
                  "unexpected argument '2'"},
         ExitCase{"RecordEmpty", {"--record="}, 2, nullptr, "--record needs a file name"},
+        ExitCase{"HelpNamesTrend", {"--help"}, 0, "--trend", nullptr},
+        ExitCase{"HelpNamesLanguages", {"--help"}, 0, "--lang <es|en>", nullptr},
+        ExitCase{"LanguageNotOurs", {"--lang=fr"}, 2, nullptr, "--lang takes es or en, not 'fr'"},
+        ExitCase{"LanguageIsCaseExact", {"--lang=EN"}, 2, nullptr, "not 'EN'"},
+        ExitCase{"LanguageWithoutValue", {"--lang"}, 2, nullptr, "Missing value"},
         ExitCase{"MistakeWinsOverHelp", {"--help", "--bogus"}, 2, nullptr, "bogus"}),
     [](const testing::TestParamInfo<ExitCase> &info) { return std::string(info.param.name); });
+
+// The user's first language decides: English for any English, the windows' own Spanish for
+// every other language and when none is known.
+TEST(CommandLine, WindowLanguageFollowsTheUsersFirstLanguage)
+{
+    struct Case {
+        const char *name;
+        QStringList uiLanguages;
+        Language expected;
+    };
+    const Case cases[] = {
+        {"AmericanEnglish", {"en-US"}, Language::English},
+        {"BritishFirst", {"en-GB", "es-ES"}, Language::English},
+        {"BareEnglish", {"en"}, Language::English},
+        {"Spanish", {"es-AR"}, Language::Spanish},
+        {"GermanBeforeEnglish", {"de-DE", "en-US"}, Language::Spanish},
+        {"CLocale", {"C"}, Language::Spanish},
+        {"NoneKnown", {}, Language::Spanish},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(platform::LanguageForUser(c.uiLanguages), c.expected) << c.name;
+}
 
 TEST(CommandLine, WindowSystemOptionsAreLeftToQt)
 {

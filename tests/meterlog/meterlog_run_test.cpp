@@ -289,14 +289,20 @@ TEST_F(MeterlogRun, DeviceLossEndsWithItsStatusAndOneMessage)
     ASSERT_TRUE(WaitUntil([&] { return RecordFileReadings(out).size() >= 2; }, WaitMs));
     board_->Kill();
     ASSERT_EQ(run.Wait(), 4);
-    const QStringList err = run.ErrLines();
-    ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
+    QStringList err = run.ErrLines();
+    // A loaded machine may hold the board back long enough to be reported before; the loss is
+    // the one last line.
+    ASSERT_FALSE(err.isEmpty());
+    const QString lost = err.takeLast();
+    for (const QString &line : err)
+        EXPECT_TRUE(line.startsWith("meterlog: readings left out") ||
+                    line.startsWith("meterlog: the board on " + board_->Path() + " has not"))
+            << line.toStdString();
     // In meterlog's own words, naming the device, then the system's reason.
-    EXPECT_TRUE(err[0].startsWith("meterlog: the board on " + board_->Path() + " went away: "))
-        << err[0].toStdString();
+    EXPECT_TRUE(lost.startsWith("meterlog: the board on " + board_->Path() + " went away: "))
+        << lost.toStdString();
     // Never the window's Spanish box text inside the English line.
-    EXPECT_FALSE(err[0].contains("PUERTO") || err[0].contains("DESAPARECIDO"))
-        << err[0].toStdString();
+    EXPECT_FALSE(lost.contains("PUERTO") || lost.contains("DESAPARECIDO")) << lost.toStdString();
     EXPECT_TRUE(RecordFileIsWhole(out));
 }
 

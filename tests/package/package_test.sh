@@ -173,8 +173,14 @@ command_line)
         ((status == 2)) || fail "$program --bogus ended with $status"
         grep -q "^$program: Unknown option 'bogus'" "$tmp/err" || fail "$program --bogus: $(cat "$tmp/err")"
         [[ ! -s $tmp/out ]] || fail "$program --bogus wrote to standard output"
+        # No display: one line that says what to set, and status 1 rather than an abort.
+        status=0
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin" >"$tmp/out" 2>"$tmp/err" ||
+            status=$?
+        ((status == 1)) || fail "$program without a display ended with $status"
+        grep -q "^$program: no display: " "$tmp/err" || fail "$program without a display: $(cat "$tmp/err")"
     done
-    echo "--help, --version and a bad option behave"
+    echo "--help, --version, a bad option and a missing display behave"
     ;;
 unimeter | quadmeter)
     new_tmp
@@ -215,11 +221,13 @@ meterlog)
 open_failure)
     new_tmp
     start_display
-    # A port whose device is not there: the window's own box, and the system's reason on
+    # A port whose device is not there: the window's own box, and why and what to do on
     # standard error for whoever started it from a terminal.
     run_program unimeter --ports "$tmp/no-such-board" --connect
     wait_for "the reason on standard error" 120 grep -q . "$tmp/unimeter.err"
-    grep -qx "unimeter: COM1 ($tmp/no-such-board): No such file or directory" "$tmp/unimeter.err" ||
+    said="unimeter: cannot open COM1 ($tmp/no-such-board): the device does not exist; is the board"
+    said+=" plugged in? serial ports present now: "
+    [[ $(cat "$tmp/unimeter.err") == "$said"* ]] ||
         fail "standard error says: $(cat "$tmp/unimeter.err")"
     (($(wc -l <"$tmp/unimeter.err") == 1)) || fail "more than one line: $(cat "$tmp/unimeter.err")"
     kill -0 "$PROGRAM_PID" || fail "unimeter ended"

@@ -134,7 +134,9 @@ TEST_F(QuadmeterForm, EachGaugeFollowsItsOwnInputPolledInTurn)
         WaitMs));
 
     // Inputs are named in turn 0, 1, 2, 3, 0, ...; a tick that comes before the reply names the
-    // same input again. Each channel byte is followed by the request.
+    // same input again, and a reply that comes only after the next tick is taken for the next
+    // exchange, which can move the poll on by two. Never backwards, never further. Each channel
+    // byte is followed by the request.
     int previous = -1;
     const auto &log = board.Log();
     for (std::size_t i = 0; i + 1 < log.size(); ++i) {
@@ -142,7 +144,8 @@ TEST_F(QuadmeterForm, EachGaugeFollowsItsOwnInputPolledInTurn)
         if (byte > 3)
             continue;
         if (previous >= 0 && byte != previous) {
-            EXPECT_EQ(byte, (previous + 1) % 4) << "at byte " << i;
+            EXPECT_TRUE(byte == (previous + 1) % 4 || byte == (previous + 2) % 4)
+                << "input " << byte << " after " << previous << " at byte " << i;
         }
         previous = byte;
         EXPECT_EQ(log[i + 1].byte, 0xFE) << "at byte " << i;

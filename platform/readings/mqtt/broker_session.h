@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/record_line.h"
+#include "platform/readings/mqtt/outgoing_queue.h"
+#include "platform/readings/mqtt/publish_options.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct mosquitto;
+
+namespace platform::mqtt
+{
+
+// What the publisher's owner may read at any time from its own thread.
+struct SessionCounters {
+    std::atomic<std::size_t> waiting{0};   // readings not yet confirmed by the broker
+    std::atomic<std::uint64_t> dropped{0}; // the oldest, dropped past the queue's bound
+};
+
+// One broker connection and the readings owed to it, driven by libmosquitto on the thread this
+// object lives in (its socket on QSocketNotifiers, its housekeeping on a QTimer). Every call
+// into libmosquitto happens on that thread, so the library needs no locks of its own; the
+// caller's thread talks to it only through queued calls and signals. Connection attempts
+// resolve the host name synchronously inside libmosquitto, which is why this is not the
+// caller's thread.
+class BrokerSession : public QObject
+{
+    Q_OBJECT
+
+  public:
+    enum class State { Connecting, Online, Waiting, Refused, Stopped };
+    Q_ENUM(State)
+
+    BrokerSession(PublishOptions options, std::size_t capacity,
+                  std::shared_ptr<SessionCounters> counters);
+    ~BrokerSession() override;
+
+    // All three on the session's thread.
+    void Start();
+    void Enqueue(const core::RecordEntry &reading);
+    // Lets what waits go out, then publishes "offline"; allows bound for all of it to be
+    // confirmed, disconnects, then emits Finished.
+    void Stop(std::chrono::milliseconds bound);
+
+  signals:
+    void StateChanged(platform::mqtt::BrokerSession::State state);
+    void Said(const QString &line);
+    void LoginRefused(const QString &reason);
+    void Finished();
+
+  private:
+    // What libmosquitto's callbacks tell, kept until the call that made them returns: a
+    // callback must never tear down the client that is calling it.
+    struct Events {
+        std::optional<int> connack;
+        bool disconnected = false;
+        std::vector<int> published;
+        QString tlsProblem;
+    };
+
+    void attempt();
+    void configure();
+    void readable();
+    void writable();
+    void housekeeping();
+    void connectTimedOut();
+    // After each call into libmosquitto: its result and what its callbacks said.
+    void settle(int result, int systemError);
+    void connected();
+    void refused(int code);
+    void ended(const QString &reason);
+    void teardown(bool sayGoodbye);
+    void sendWaiting();
+    void publishOfflineWhenDone();
+    void updateWriteInterest();
+    void setState(State state);
+    void say(const QString &text);
+    void updateCounters();
+    void finishStop();
+    QString failureText(int result, int systemError) const;
+
+    static void onConnect(mosquitto *client, void *self, int code);
+    static void onDisconnect(mosquitto *client, void *self, int code);
+    static void onPublish(mosquitto *client, void *self, int id);
+    static void onLog(mosquitto *client, void *self, int level, const char *text);
+
+    PublishOptions options_;
+    QByteArray prefix_;
+    OutgoingQueue queue_;
+    std::shared_ptr<SessionCounters> counters_;
+
+    mosquitto *client_ = nullptr;
+    std::unique_ptr<QSocketNotifier> readNotifier_;
+    std::unique_ptr<QSocketNotifier> writeNotifier_;
+    QTimer housekeepingTimer_;
+    QTimer connectTimer_;
+    QTimer retryTimer_;
+    QTimer stopTimer_;
+    Events events_;
+    int connectErrno_ = 0;
+
+    State state_ = State::Connecting;
+    bool online_ = false;
+    bool troubleSaid_ = false;  // since the last good connection
+    bool droppingSaid_ = false; // since the last good connection
+    std::uint64_t droppedBeforeTrouble_ = 0;
+    int failures_ = 0; // attempts failed in a row
+    bool stopping_ = false;
+    bool finished_ = false;
+    std::optional<int> offlineId_;
+};
+
+} // namespace platform::mqtt

@@ -1,0 +1,152 @@
+#include "platform/readings/mqtt/publish_options.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+
+namespace platform::mqtt
+{
+
+namespace
+{
+
+const QString PublishName = QStringLiteral("publish");
+const QString QosName = QStringLiteral("qos");
+const QString CaFileName = QStringLiteral("ca-file");
+const QString PasswordFileName = QStringLiteral("password-file");
+
+// MQTT carries a password of up to 65535 bytes; a bigger file is not one.
+constexpr qint64 LongestPassword = 65535;
+
+// Why a file cannot be read, or nothing when it can.
+QString unreadableReason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("no such file");
+    if (!info.isFile())
+        return QStringLiteral("not a file");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return {};
+}
+
+PublishOptionsRead refuse(const QString &reason)
+{
+    return {std::nullopt, reason};
+}
+
+} // namespace
+
+void AddPublishOptions(QCommandLineParser &parser)
+{
+    parser.addOption({PublishName,
+                      QStringLiteral("Publish each reading to an MQTT broker: "
+                                     "mqtt://[user@]host[:port]/prefix, or mqtts://... for TLS. "
+                                     "Topics prefix/A0..prefix/A3 (prefix/reading when the input "
+                                     "is not known) and the retained prefix/status."),
+                      QStringLiteral("URL")});
+    parser.addOption({QosName,
+                      QStringLiteral("MQTT quality of service of the readings: 1 (default, the "
+                                     "broker confirms each) or 0."),
+                      QStringLiteral("N")});
+    parser.addOption({CaFileName,
+                      QStringLiteral("Certificate authority of an mqtts:// broker (default: the "
+                                     "system's trusted ones)."),
+                      QStringLiteral("FILE")});
+    parser.addOption({PasswordFileName,
+                      QStringLiteral("Read the broker password from FILE (else from the "
+                                     "environment variable METER_MQTT_PASSWORD)."),
+                      QStringLiteral("FILE")});
+}
+
+PasswordFileRead ReadPasswordFile(const QString &path)
+{
+    if (const QString reason = unreadableReason(path); !reason.isEmpty())
+        return {std::nullopt,
+                QStringLiteral("cannot read the password file %1: %2").arg(path, reason)};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {
+            std::nullopt,
+            QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString())};
+    QByteArray password = file.read(LongestPassword + 3);
+    if (file.error() != QFileDevice::NoError)
+        return {
+            std::nullopt,
+            QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString())};
+    if (password.endsWith('\n'))
+        password.chop(password.endsWith("\r\n") ? 2 : 1);
+    if (password.size() > LongestPassword)
+        return {std::nullopt, QStringLiteral("the password file %1 is too long to hold a "
+                                             "password")
+                                  .arg(path)};
+    if (password.isEmpty())
+        return {std::nullopt, QStringLiteral("the password file %1 is empty").arg(path)};
+    return {password, {}};
+}
+
+PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser,
+                                      const std::optional<QByteArray> &environmentPassword)
+{
+    if (!parser.isSet(PublishName)) {
+        for (const QString &name : {QosName, CaFileName, PasswordFileName}) {
+            if (parser.isSet(name))
+                return refuse(QStringLiteral("--%1 goes with --publish").arg(name));
+        }
+        return {};
+    }
+
+    const BrokerUrlParse url = ParseBrokerUrl(parser.value(PublishName));
+    if (!url.url)
+        return refuse(QStringLiteral("--publish: ") + url.error);
+    PublishOptions options;
+    options.broker = *url.url;
+
+    if (parser.isSet(QosName)) {
+        const QString qos = parser.value(QosName);
+        if (qos == QLatin1String("0"))
+            options.qos = 0;
+        else if (qos == QLatin1String("1"))
+            options.qos = 1;
+        else
+            return refuse(QStringLiteral("--qos must be 0 or 1"));
+    }
+
+    if (parser.isSet(CaFileName)) {
+        if (!options.broker.tls)
+            return refuse(QStringLiteral("--ca-file is for mqtts:// brokers"));
+        options.caFile = parser.value(CaFileName);
+        if (const QString reason = unreadableReason(options.caFile); !reason.isEmpty())
+            return refuse(
+                QStringLiteral("cannot read the CA file %1: %2").arg(options.caFile, reason));
+    }
+
+    if (parser.isSet(PasswordFileName)) {
+        const PasswordFileRead read = ReadPasswordFile(parser.value(PasswordFileName));
+        if (!read.password)
+            return refuse(read.error);
+        if (options.broker.user.isEmpty())
+            return refuse(QStringLiteral("a password needs a user name in the URL: "
+                                         "mqtt://USER@host/prefix"));
+        options.password = read.password;
+    } else if (environmentPassword && !environmentPassword->isEmpty() &&
+               !options.broker.user.isEmpty()) {
+        // Without a user in the URL the variable is left alone: it may be meant for another
+        // broker, and MQTT sends no password without a user name.
+        options.password = environmentPassword;
+    }
+    return {options, {}};
+}
+
+PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser)
+{
+    std::optional<QByteArray> environment;
+    if (qEnvironmentVariableIsSet(PasswordVariable))
+        environment = qgetenv(PasswordVariable);
+    return ReadPublishOptions(parser, environment);
+}
+
+} // namespace platform::mqtt

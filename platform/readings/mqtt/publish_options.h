@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/readings/mqtt/broker_url.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class QCommandLineParser;
+
+namespace platform::mqtt
+{
+
+// Where the broker password may come from besides --password-file. Never a command-line value:
+// every user of the machine can read a command line.
+inline constexpr char PasswordVariable[] = "METER_MQTT_PASSWORD";
+
+struct PublishOptions {
+    BrokerUrl broker;
+    int qos = 1;
+    QString caFile;                     // mqtts only; empty: the system's trust store
+    std::optional<QByteArray> password; // never printed, logged or recorded
+};
+
+struct PublishOptionsRead {
+    // Nothing when --publish was not given (and nothing was wrong).
+    std::optional<PublishOptions> options;
+    QString error; // why the options were refused, in English; never holds the password
+};
+
+// Adds --publish URL, --qos N, --ca-file FILE and --password-file FILE with their help, so
+// that a program parsing its own command line takes them with these two calls.
+void AddPublishOptions(QCommandLineParser &parser);
+
+// After the parser has parsed. environmentPassword is METER_MQTT_PASSWORD's value (nothing when
+// unset); the password file, when given, wins over it. Reads the password file and checks that
+// the CA file can be read; the rest is pure.
+PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser,
+                                      const std::optional<QByteArray> &environmentPassword);
+// The same with this process's environment.
+PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser);
+
+// The file's content less one trailing line break (an editor's "\n" or "\r\n"), or why not.
+struct PasswordFileRead {
+    std::optional<QByteArray> password;
+    QString error;
+};
+PasswordFileRead ReadPasswordFile(const QString &path);
+
+} // namespace platform::mqtt

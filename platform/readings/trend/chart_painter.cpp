@@ -1,0 +1,356 @@
+#include "platform/readings/trend/chart_painter.h"
+
+#include "core/reading.h"
+#include "platform/readings/trend/axis_ticks.h"
+#include "platform/readings/trend/decimation.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace trend
+{
+
+namespace
+{
+
+constexpr int TickLength = 5;
+constexpr int Gap = 6;
+constexpr int VoltsTickSpacing = 36; // pixels between volts ticks, at least
+constexpr int TimeLabelSpacing = 28; // pixels between time labels, at least
+const QColor Background(255, 255, 255);
+const QColor GridColour(226, 226, 226);
+const QColor FrameColour(110, 110, 110);
+const QColor TextColour(0, 0, 0);
+
+// Builds a path of line segments kept inside a rectangle (Liang-Barsky), starting a new
+// subpath only where the line left the rectangle or was broken.
+class ClippedPath
+{
+  public:
+    explicit ClippedPath(const QRectF &clip) : clip_(clip) {}
+
+    void MoveTo(QPointF p)
+    {
+        from_ = p;
+        penDown_ = true;
+        connected_ = false;
+    }
+    void LineTo(QPointF p)
+    {
+        if (!penDown_) {
+            MoveTo(p);
+            return;
+        }
+        QPointF a = from_, b = p;
+        from_ = p;
+        if (!clip(a, b)) {
+            connected_ = false;
+            return;
+        }
+        if (!connected_ || a != last_)
+            path_.moveTo(a);
+        path_.lineTo(b);
+        last_ = b;
+        // A clipped end means the line left the rectangle: what follows starts afresh.
+        connected_ = b == p;
+    }
+    QPainterPath Take() { return std::move(path_); }
+
+  private:
+    bool clip(QPointF &a, QPointF &b) const
+    {
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        double t0 = 0.0, t1 = 1.0;
+        const auto edge = [&](double p, double q) {
+            if (p == 0.0)
+                return q >= 0.0;
+            const double t = q / p;
+            if (p < 0.0) {
+                if (t > t1)
+                    return false;
+                t0 = std::max(t0, t);
+            } else {
+                if (t < t0)
+                    return false;
+                t1 = std::min(t1, t);
+            }
+            return true;
+        };
+        if (!edge(-dx, a.x() - clip_.left()) || !edge(dx, clip_.right() - a.x()) ||
+            !edge(-dy, a.y() - clip_.top()) || !edge(dy, clip_.bottom() - a.y()))
+            return false;
+        const QPointF start = a;
+        if (t1 < 1.0)
+            b = QPointF(start.x() + t1 * dx, start.y() + t1 * dy);
+        if (t0 > 0.0)
+            a = QPointF(start.x() + t0 * dx, start.y() + t0 * dy);
+        return true;
+    }
+
+    QRectF clip_;
+    QPainterPath path_;
+    QPointF from_;
+    QPointF last_;
+    bool penDown_ = false;
+    bool connected_ = false;
+};
+
+QString text(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+QString tr(const char *source)
+{
+    return QCoreApplication::translate("trend::ChartPainter", source);
+}
+
+} // namespace
+
+struct ChartPainter::Layout {
+    PlotArea plot;
+    std::vector<double> voltsTicks;
+    double voltsStep = 1.0;
+    std::vector<std::int64_t> timeTicks;
+    std::int64_t timeStep = 1000;
+    int titleHeight = 0;
+    int legendHeight = 0;
+    int lineHeight = 0;
+};
+
+ChartPainter::Layout ChartPainter::layout(QSize size, const ChartContent &content) const
+{
+    Layout l;
+    const QFontMetrics fm(font_);
+    l.lineHeight = fm.height();
+    if (!content.title.isEmpty())
+        l.titleHeight = l.lineHeight + Gap;
+    const bool anyLegend =
+        content.legend && std::any_of(content.curves.begin(), content.curves.end(),
+                                      [](const auto &c) { return c.visible; });
+    if (anyLegend)
+        l.legendHeight = l.lineHeight + Gap;
+
+    const int top = Gap + l.titleHeight + l.legendHeight + l.lineHeight / 2;
+    const int bottom = TickLength + Gap + 2 * l.lineHeight + Gap;
+    const int height = std::max(1, size.height() - top - bottom);
+    l.voltsTicks =
+        VoltsTicks(content.volts, std::max(2, height / VoltsTickSpacing + 1), l.voltsStep);
+    int labelWidth = 0;
+    for (const double v : l.voltsTicks)
+        labelWidth = std::max(
+            labelWidth,
+            fm.horizontalAdvance(text(VoltsTickText(v, l.voltsStep, core::DecimalSeparator()))));
+    const int left = Gap + l.lineHeight + Gap + labelWidth + TickLength + 2;
+    const int right = fm.horizontalAdvance(QStringLiteral("00:00:00.000")) / 2 + Gap;
+    const int width = std::max(1, size.width() - left - right);
+    l.plot = {left, top, width, height};
+
+    // As many time labels as fit with room between them, for the widest label at that step.
+    int maxTicks =
+        std::max(2, width / (fm.horizontalAdvance(QStringLiteral("00:00")) + TimeLabelSpacing));
+    for (;;) {
+        l.timeTicks = TimeTicks(content.time, content.utcOffsetMinutes, maxTicks, l.timeStep);
+        std::string widest = TimeTickText(0, 0, l.timeStep);
+        std::fill(widest.begin(), widest.end(), '0');
+        const std::int64_t labels = content.time.Span() / l.timeStep + 1;
+        if (maxTicks <= 2 ||
+            labels * (fm.horizontalAdvance(text(widest)) + TimeLabelSpacing) <= width)
+            break;
+        --maxTicks;
+    }
+    return l;
+}
+
+void ChartPainter::drawCurve(QPainter &p, const QPainterPath &path, const QColor &colour) const
+{
+    const int device = p.device() ? p.device()->devType() : QInternal::UnknownDevice;
+    const bool raster =
+        device == QInternal::Image || device == QInternal::Pixmap || device == QInternal::Widget;
+    if (!raster) {
+        // A vector picture keeps the width as a number, and the curve as one path.
+        QPen pen(colour, lineWidth_);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        p.drawPath(path);
+        return;
+    }
+    // On pixels, hairlines: the one line the rasterizer draws without building an outline of
+    // the whole curve (a noisy day of readings stroked as one wide outline has millions of
+    // crossing edges and takes seconds to fill), and as polylines, which it takes faster than
+    // a path. A wider line is hairlines side by side along the diagonal, thickening level and
+    // upright stretches alike.
+    std::vector<QPolygonF> lines;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo() || lines.empty())
+            lines.emplace_back();
+        lines.back() << QPointF(e.x, e.y);
+    }
+    p.setPen(QPen(colour, 0.0));
+    const int passes = std::max(1, int(std::ceil(lineWidth_)));
+    const double spread = std::max(0.0, lineWidth_ - 1.0);
+    for (int pass = 0; pass < passes; ++pass) {
+        const double d = passes > 1 ? -spread / 2 + spread * pass / (passes - 1) : 0.0;
+        for (const QPolygonF &line : lines)
+            p.drawPolyline(d == 0.0 ? line : line.translated(d, d));
+    }
+}
+
+PlotArea ChartPainter::Plot(QSize size, const ChartContent &content) const
+{
+    return layout(size, content).plot;
+}
+
+QPainterPath ChartPainter::CurvePath(const CurveReadings &curve, const PlotArea &area,
+                                     const TimeRange &time, const VoltsRange &volts)
+{
+    const DecimatedCurve d = Decimate(curve, time, area.width, GapThreshold(curve));
+    ClippedPath path(QRectF(area.left, area.top, area.width, area.height));
+    const auto y = [&](std::uint16_t raw) { return YOfVolts(area, volts, VoltsOfRaw(raw)); };
+    bool started = false;
+    if (d.before) {
+        path.MoveTo({XOfTime(area, time, d.before->utcMilliseconds), y(d.before->raw)});
+        started = true;
+    }
+    for (std::size_t i = 0; i < d.columns.size(); ++i) {
+        const DecimatedColumn &c = d.columns[i];
+        const double x = XOfColumn(area, c.x);
+        const bool joined = started && c.joined;
+        const bool joinedAfter =
+            i + 1 < d.columns.size() ? d.columns[i + 1].joined : d.after.has_value();
+        if (!joined && !joinedAfter && c.first == c.second) {
+            // A reading on its own, between two gaps: a dot.
+            path.MoveTo({x, y(c.first) - 0.5});
+            path.LineTo({x, y(c.first) + 0.5});
+        } else {
+            if (joined)
+                path.LineTo({x, y(c.first)});
+            else
+                path.MoveTo({x, y(c.first)});
+            path.LineTo({x, y(c.second)});
+        }
+        started = true;
+    }
+    if (d.after)
+        path.LineTo({XOfTime(area, time, d.after->utcMilliseconds), y(d.after->raw)});
+    return path.Take();
+}
+
+void ChartPainter::Paint(QPainter &p, QSize size, const ChartContent &content) const
+{
+    const Layout l = layout(size, content);
+    const PlotArea &a = l.plot;
+    const QFontMetrics fm(font_);
+    p.save();
+    p.setFont(font_);
+    p.fillRect(QRect(QPoint(0, 0), size), Background);
+
+    // Title and legend.
+    int y = Gap;
+    if (!content.title.isEmpty()) {
+        QFont bold = font_;
+        bold.setBold(true);
+        p.setFont(bold);
+        p.setPen(TextColour);
+        p.drawText(
+            QRect(0, y, size.width(), l.lineHeight), Qt::AlignCenter,
+            QFontMetrics(bold).elidedText(content.title, Qt::ElideMiddle, size.width() - 2 * Gap));
+        p.setFont(font_);
+        y += l.titleHeight;
+    }
+    if (l.legendHeight > 0) {
+        constexpr int Sample = 22;
+        int width = 0;
+        for (const CurveLook &c : content.curves)
+            if (c.visible)
+                width += Sample + 4 + fm.horizontalAdvance(c.name) + 2 * Gap;
+        int x = a.left + (a.width - width) / 2;
+        for (const CurveLook &c : content.curves) {
+            if (!c.visible)
+                continue;
+            p.setPen(QPen(c.colour, 2));
+            p.drawLine(QPointF(x, y + l.lineHeight / 2.0),
+                       QPointF(x + Sample, y + l.lineHeight / 2.0));
+            p.setPen(TextColour);
+            x += Sample + 4;
+            p.drawText(QRect(x, y, fm.horizontalAdvance(c.name) + 1, l.lineHeight),
+                       Qt::AlignVCenter | Qt::AlignLeft, c.name);
+            x += fm.horizontalAdvance(c.name) + 2 * Gap;
+        }
+    }
+
+    // Grid, ticks and labels.
+    const int right = a.left + a.width;
+    const int bottom = a.top + a.height;
+    p.setPen(QPen(GridColour, 0));
+    for (const double v : l.voltsTicks) {
+        const double yy = YOfVolts(a, content.volts, v);
+        p.drawLine(QPointF(a.left, yy), QPointF(right, yy));
+    }
+    for (const std::int64_t t : l.timeTicks) {
+        const double xx = std::floor(XOfTime(a, content.time, t)) + 0.5;
+        p.drawLine(QPointF(xx, a.top), QPointF(xx, bottom));
+    }
+    p.setPen(QPen(FrameColour, 0));
+    p.drawRect(QRectF(a.left - 0.5, a.top - 0.5, a.width + 1.0, a.height + 1.0));
+    for (const double v : l.voltsTicks) {
+        const double yy = YOfVolts(a, content.volts, v);
+        p.setPen(QPen(FrameColour, 0));
+        p.drawLine(QPointF(a.left - 1 - TickLength, yy), QPointF(a.left - 1, yy));
+        p.setPen(TextColour);
+        p.drawText(QRectF(0, yy - l.lineHeight / 2.0, a.left - TickLength - 3, l.lineHeight),
+                   Qt::AlignRight | Qt::AlignVCenter,
+                   text(VoltsTickText(v, l.voltsStep, core::DecimalSeparator())));
+    }
+    for (const std::int64_t t : l.timeTicks) {
+        const double xx = std::floor(XOfTime(a, content.time, t)) + 0.5;
+        p.setPen(QPen(FrameColour, 0));
+        p.drawLine(QPointF(xx, bottom), QPointF(xx, bottom + TickLength));
+        p.setPen(TextColour);
+        const QString label = text(TimeTickText(t, content.utcOffsetMinutes, l.timeStep));
+        const int w = fm.horizontalAdvance(label);
+        p.drawText(QRectF(xx - w / 2.0 - 1, bottom + TickLength + 2, w + 2, l.lineHeight),
+                   Qt::AlignCenter, label);
+    }
+
+    // Axis titles: volts up the left side, the local time (and its dates) below.
+    const std::string firstDay = LocalDateText(content.time.from, content.utcOffsetMinutes);
+    const std::string lastDay = LocalDateText(content.time.to, content.utcOffsetMinutes);
+    const QString days = firstDay == lastDay
+                             ? text(firstDay)
+                             : text(firstDay) + QStringLiteral(" \u2013 ") + text(lastDay);
+    p.drawText(QRect(a.left, bottom + TickLength + 2 + l.lineHeight + 2, a.width, l.lineHeight),
+               Qt::AlignCenter, tr("Hora local (%1)").arg(days));
+    p.save();
+    p.translate(Gap, a.top + a.height / 2.0);
+    p.rotate(-90);
+    p.drawText(QRectF(-a.height / 2.0, 0, a.height, l.lineHeight), Qt::AlignCenter, tr("Voltios"));
+    p.restore();
+
+    // The curves.
+    bool anyReading = false;
+    if (content.store) {
+        p.setBrush(Qt::NoBrush);
+        for (int i = 0; i < content.store->Curves() && i < int(content.curves.size()); ++i) {
+            const CurveLook &look = content.curves[std::size_t(i)];
+            const CurveReadings &curve = content.store->Curve(i);
+            anyReading = anyReading || !curve.Empty();
+            if (!look.visible || curve.Empty())
+                continue;
+            drawCurve(p, CurvePath(curve, a, content.time, content.volts), look.colour);
+        }
+    }
+    if (!anyReading && !content.emptyText.isEmpty()) {
+        p.setPen(FrameColour);
+        p.drawText(QRect(a.left, a.top, a.width, a.height), Qt::AlignCenter, content.emptyText);
+    }
+    p.restore();
+}
+
+} // namespace trend

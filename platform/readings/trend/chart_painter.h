@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/readings/trend/chart_geometry.h"
+#include "platform/readings/trend/chart_view.h"
+#include "platform/readings/trend/session_store.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+class QPainter;
+
+namespace trend
+{
+
+struct CurveLook {
+    QString name;
+    QColor colour;
+    bool visible = true;
+};
+
+// Everything one picture of the chart shows.
+struct ChartContent {
+    const SessionStore *store = nullptr;
+    std::vector<CurveLook> curves; // one per curve of the store
+    TimeRange time;
+    VoltsRange volts;
+    int utcOffsetMinutes = 0; // of the local time the time axis reads in
+    QString title;            // above the plot; none when empty
+    bool legend = false;      // the visible curves' names and colours above the plot
+    QString emptyText;        // in the plot when it holds no reading
+};
+
+// Draws the session as a strip chart: volts against local time, a grid at round values, one
+// line per visible curve with at most one minimum-maximum pair per pixel column (so the cost
+// follows the picture's width, not the session's length), broken where the readings pause.
+// The same drawing serves the window, its saved pictures and meterlog's plots, on any paint
+// device: the lines are clipped here, not by the device (an SVG file keeps no clip), and each
+// curve is one path.
+class ChartPainter
+{
+  public:
+    explicit ChartPainter(const QFont &font) : font_(font) {}
+
+    // Width of the curves' lines in pixels. 1 (the default) draws hairlines, by far the
+    // cheapest on pixels: the window redraws with them. Wider lines suit a picture drawn once.
+    void SetLineWidth(double width) { lineWidth_ = width; }
+
+    PlotArea Plot(QSize size, const ChartContent &content) const;
+    void Paint(QPainter &painter, QSize size, const ChartContent &content) const;
+
+    // The curve's line as drawn on the plot.
+    static QPainterPath CurvePath(const CurveReadings &curve, const PlotArea &area,
+                                  const TimeRange &time, const VoltsRange &volts);
+
+  private:
+    struct Layout;
+    Layout layout(QSize size, const ChartContent &content) const;
+    void drawCurve(QPainter &p, const QPainterPath &path, const QColor &colour) const;
+
+    QFont font_;
+    double lineWidth_ = 1.0;
+};
+
+} // namespace trend

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/readings/trend/record_loading.h"
+
+#include <QSize>
+#include <QString>
+
+namespace trend
+{
+
+// A picture of a record for a report: the trend's chart of the selected readings, PNG or SVG by
+// the output's extension, titled with the record's file name.
+struct PlotRequest {
+    QString record;
+    QString output;
+    QSize size{1200, 600};
+    RecordSelection selection;
+};
+
+struct PlotOutcome {
+    bool drawn = false;
+    QString error; // one line, when not drawn
+    QString note;  // something the user should know although it was drawn
+};
+
+// Whether the file name asks for SVG (else PNG); empty when it asks for neither.
+enum class PictureFormat { Png, Svg };
+std::optional<PictureFormat> PictureFormatOf(const QString &path);
+
+// Needs a QGuiApplication (any platform, offscreen included) for the fonts.
+PlotOutcome RenderPlot(const PlotRequest &request);
+
+} // namespace trend

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace platform
+{
+
+// The windows speak Spanish, their own language; English is a translation of every window text.
+enum class Language { Spanish, English };
+
+// The language named on the command line: "es" or "en"; nothing for any other name.
+std::optional<Language> LanguageNamed(const QString &code);
+
+// The windows' language for a user whose languages, most wanted first, are these (as
+// QLocale::uiLanguages gives them, "en-GB", "de"): English for an English speaker, Spanish for
+// everyone else and when none is known.
+Language LanguageForUser(const QStringList &uiLanguages);
+// The same for the user of this session, as the desktop's settings say (LANGUAGE, LC_MESSAGES,
+// LANG on Linux; the display language on Windows).
+Language LanguageOfUser();
+
+// From now on the windows made read in this language: English through the translation built
+// into the program, Spanish through no translation at all, so the texts are exactly the
+// windows' own. False when the translation could not be loaded (the windows stay Spanish).
+bool UseLanguage(Language language);
+
+} // namespace platform

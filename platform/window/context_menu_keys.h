@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+
+#include <functional>
+
+class QMenu;
+class QWidget;
+
+namespace platform
+{
+
+// Opens a window's context menu the ways a desktop user expects: a right click anywhere on the
+// window (a text field keeps its own editing menu for the mouse), the keyboard's menu key and
+// Shift+F10 wherever the focus is, whether the system reports them as keys or as a request for
+// a menu. Keyboard menus open at the focused control.
+class ContextMenuKeys : public QObject
+{
+    Q_OBJECT
+  public:
+    // Watches window and its controls as they are now; opens menu, which the window owns.
+    ContextMenuKeys(QWidget *window, QMenu *menu);
+
+    // Opens the menu at a point on the screen (nothing while it is open already: a platform
+    // may report the menu key both as a key and as a context-menu request).
+    void OpenAt(const QPoint &globalPos);
+    // Opens the menu at the focused control, or the window's middle.
+    void OpenAtFocus();
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    QWidget *window_;
+    QMenu *menu_;
+};
+
+} // namespace platform

@@ -1,0 +1,195 @@
+#include "platform/readings/mqtt/mqtt_publisher.h"
+#include "platform/readings/mqtt/publish_options.h"
+#include "platform/readings/mqtt/reading_message.h"
+#include "platform/readings/mqtt/retry_delay.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using platform::mqtt::PublishOptionsRead;
+
+namespace
+{
+
+// The options as a program with its own parser takes them.
+PublishOptionsRead read(QStringList arguments, std::optional<QByteArray> environment = {})
+{
+    QCommandLineParser parser;
+    platform::mqtt::AddPublishOptions(parser);
+    arguments.prepend(QStringLiteral("meterlog"));
+    EXPECT_TRUE(parser.parse(arguments)) << parser.errorText().toStdString();
+    return platform::mqtt::ReadPublishOptions(parser, environment);
+}
+
+class PublishOptions : public testing::Test
+{
+  protected:
+    QString file(const char *name, const QByteArray &content)
+    {
+        const QString path = dir_.filePath(QString::fromUtf8(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(PublishOptions, AbsentMeansNoPublishing)
+{
+    const auto r = read({});
+    EXPECT_FALSE(r.options);
+    EXPECT_TRUE(r.error.isEmpty());
+}
+
+TEST_F(PublishOptions, DefaultsAreQosOneAndNoLogin)
+{
+    const auto r = read({"--publish", "mqtt://pi.local/lab/bench3"});
+    ASSERT_TRUE(r.options) << r.error.toStdString();
+    EXPECT_EQ(r.options->qos, 1);
+    EXPECT_EQ(r.options->broker.prefix, QStringLiteral("lab/bench3"));
+    EXPECT_FALSE(r.options->password);
+    EXPECT_TRUE(r.options->caFile.isEmpty());
+}
+
+TEST_F(PublishOptions, QosZeroAndCaFileForTls)
+{
+    const QString ca = file("ca.crt", "not checked here\n");
+    const auto r = read({"--publish=mqtts://h/p", "--qos", "0", "--ca-file", ca});
+    ASSERT_TRUE(r.options) << r.error.toStdString();
+    EXPECT_EQ(r.options->qos, 0);
+    EXPECT_EQ(r.options->caFile, ca);
+}
+
+// The file holds what an editor or `echo` leaves: one line break comes off, nothing else.
+TEST_F(PublishOptions, PasswordFileLosesOneLineBreak)
+{
+    struct Case {
+        const char *name;
+        QByteArray content;
+        QByteArray password;
+    };
+    for (const Case &c : {Case{"Bare", "s3cret", "s3cret"}, Case{"Newline", "s3cret\n", "s3cret"},
+                          Case{"WindowsNewline", "s3cret\r\n", "s3cret"},
+                          Case{"OnlyOneBreak", "s3cret\n\n", "s3cret\n"},
+                          Case{"SpacesKept", " s3 cret \n", " s3 cret "}}) {
+        const QString path = file(c.name, c.content);
+        const auto r = read({"--publish", "mqtt://bench@h/p", "--password-file", path});
+        ASSERT_TRUE(r.options) << c.name << ": " << r.error.toStdString();
+        EXPECT_EQ(r.options->password, c.password) << c.name;
+    }
+}
+
+TEST_F(PublishOptions, PasswordFromEnvironmentUnlessAFileIsGiven)
+{
+    const auto fromEnvironment = read({"--publish", "mqtt://bench@h/p"}, QByteArray("envpass"));
+    ASSERT_TRUE(fromEnvironment.options);
+    EXPECT_EQ(fromEnvironment.options->password, QByteArray("envpass"));
+
+    const QString path = file("pw", "filepass\n");
+    const auto fileWins =
+        read({"--publish", "mqtt://bench@h/p", "--password-file", path}, QByteArray("envpass"));
+    ASSERT_TRUE(fileWins.options);
+    EXPECT_EQ(fileWins.options->password, QByteArray("filepass"));
+
+    // Without a user the variable is not for this broker: MQTT sends no password alone.
+    const auto anonymous = read({"--publish", "mqtt://h/p"}, QByteArray("envpass"));
+    ASSERT_TRUE(anonymous.options);
+    EXPECT_FALSE(anonymous.options->password);
+}
+
+TEST_F(PublishOptions, MistakesAreRefusedWithAReason)
+{
+    const QString password = file("pw", "Zq9secretword\n");
+    const QString empty = file("empty", "\n");
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        const char *reasonPart;
+    };
+    const Case cases[] = {
+        {"QosWithoutPublish", {"--qos", "0"}, "--qos goes with --publish"},
+        {"CaFileWithoutPublish", {"--ca-file", password}, "--ca-file goes with --publish"},
+        {"PasswordFileWithoutPublish",
+         {"--password-file", password},
+         "--password-file goes with --publish"},
+        {"BadUrl", {"--publish", "mqtt://h/#"}, "--publish: "},
+        {"QosTwo", {"--publish", "mqtt://h/p", "--qos", "2"}, "0 or 1"},
+        {"QosWord", {"--publish", "mqtt://h/p", "--qos", "one"}, "0 or 1"},
+        {"CaFileForPlainMqtt", {"--publish", "mqtt://h/p", "--ca-file", password}, "mqtts://"},
+        {"MissingCaFile",
+         {"--publish", "mqtts://h/p", "--ca-file", dir_.filePath("none.crt")},
+         "no such file"},
+        {"MissingPasswordFile",
+         {"--publish", "mqtt://u@h/p", "--password-file", dir_.filePath("none")},
+         "no such file"},
+        {"EmptyPasswordFile", {"--publish", "mqtt://u@h/p", "--password-file", empty}, "empty"},
+        {"PasswordWithoutUser",
+         {"--publish", "mqtt://h/p", "--password-file", password},
+         "needs a user name"},
+    };
+    for (const Case &c : cases) {
+        const auto r = read(c.arguments);
+        EXPECT_FALSE(r.options) << c.name;
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.reasonPart)))
+            << c.name << ": " << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains(QStringLiteral("Zq9secretword"))) << c.name;
+    }
+}
+
+TEST(PublishHelp, NamesEveryOptionAndNoPasswordValue)
+{
+    QCommandLineParser parser;
+    platform::mqtt::AddPublishOptions(parser);
+    const QString help = parser.helpText();
+    for (const char *option : {"--publish <URL>", "--qos <N>", "--ca-file <FILE>",
+                               "--password-file <FILE>", "METER_MQTT_PASSWORD"})
+        EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option;
+    EXPECT_FALSE(help.contains(QStringLiteral("--password <")));
+}
+
+TEST(RetryDelay, DoublesFromOneSecondToThirty)
+{
+    using platform::mqtt::RetryDelay;
+    const std::chrono::milliseconds expected[] = {1s, 2s, 4s, 8s, 16s, 30s, 30s, 30s};
+    for (int failures = 1; failures <= 8; ++failures)
+        EXPECT_EQ(RetryDelay(failures), expected[failures - 1]) << failures;
+    EXPECT_EQ(RetryDelay(1000), 30s);
+}
+
+TEST(QueueCapacity, IsTenMinutesOfTheRate)
+{
+    using platform::mqtt::QueueCapacityFor;
+    EXPECT_EQ(QueueCapacityFor(50ms), 12000u); // quadmeter: one input every 50 ms
+    EXPECT_EQ(QueueCapacityFor(100ms), 6000u); // unimeter
+    EXPECT_EQ(QueueCapacityFor(3ms), 200000u); // as fast as the line goes
+    EXPECT_EQ(QueueCapacityFor(0ms), 600000u); // never zero or a division by it
+}
+
+TEST(ReadingMessage, TopicByInputAndPayloadIsTheJsonRecordLine)
+{
+    using platform::mqtt::ReadingPayload;
+    using platform::mqtt::ReadingTopic;
+    EXPECT_EQ(ReadingTopic("lab/b3", 0), QByteArray("lab/b3/A0"));
+    EXPECT_EQ(ReadingTopic("lab/b3", 3), QByteArray("lab/b3/A3"));
+    EXPECT_EQ(ReadingTopic("lab/b3", core::NoInput), QByteArray("lab/b3/reading"));
+    EXPECT_EQ(platform::mqtt::StatusTopic("lab/b3"), QByteArray("lab/b3/status"));
+
+    core::RecordEntry entry;
+    entry.utcMilliseconds = 1772399109042; // 2026-03-01T21:05:09.042Z
+    entry.utcOffsetMinutes = -180;
+    entry.input = 2;
+    entry.reading = 1023;
+    entry.volts = 1023 * 55.0f / 1024;
+    const std::string line = core::RecordLine(entry, core::RecordFormat::Jsonl);
+    EXPECT_EQ(ReadingPayload(entry).toStdString() + '\n', line);
+    EXPECT_EQ(ReadingPayload(entry),
+              QByteArray(R"({"time":"2026-03-01T18:05:09.042-03:00","input":"A2","reading":1023,)"
+                         R"("volts":54.9462890625})"));
+}
+
+} // namespace

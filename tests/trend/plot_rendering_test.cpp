@@ -1,0 +1,204 @@
+#include "tests/trend/known_session_checks.h"
+#include "tests/trend/svg_paths.h"
+
+#include "platform/readings/trend/decimation.h"
+#include "platform/readings/trend/plot_application.h"
+#include "platform/readings/trend/plot_rendering.h"
+#include "platform/readings/trend/trend_curves.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace trendtest;
+
+class PlotRendering : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        csv_ = dir_.filePath(QStringLiteral("run.csv"));
+        ASSERT_TRUE(WriteSessionRecord(csv_, core::RecordFormat::Csv));
+    }
+    QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    trend::PlotOutcome plot(const QString &record, const QString &output,
+                            trend::RecordSelection selection = {}, QSize size = {1200, 600})
+    {
+        trend::PlotRequest request;
+        request.record = record;
+        request.output = output;
+        request.size = size;
+        request.selection = std::move(selection);
+        return trend::RenderPlot(request);
+    }
+
+    QTemporaryDir dir_;
+    QString csv_;
+};
+
+TEST_F(PlotRendering, PngShowsTheStepTheRampAndTheGapWhereTheyAre)
+{
+    const QString png = path("run.png");
+    const auto outcome = plot(csv_, png);
+    ASSERT_TRUE(outcome.drawn) << outcome.error.toStdString();
+    const QImage image(png);
+    ASSERT_EQ(image.size(), QSize(1200, 600));
+    const auto plotArea = FindPlot(image);
+    ASSERT_TRUE(plotArea);
+    const trend::PlotArea a = *plotArea;
+    EXPECT_GT(a.width, 1000);
+    EXPECT_GT(a.height, 400);
+    ExpectKnownSession(image, a);
+}
+
+TEST_F(PlotRendering, SizeInputsAndRangeAsAsked)
+{
+    const QString png = path("small.png");
+    trend::RecordSelection only;
+    only.inputs = {1};
+    ASSERT_TRUE(plot(csv_, png, only, {640, 360}).drawn);
+    const QImage image(png);
+    EXPECT_EQ(image.size(), QSize(640, 360));
+    const auto a = FindPlot(image);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(ColourInColumns(image, *a, a->left, a->left + a->width - 1, trend::InputColour(1)));
+    for (const int other : {0, 2, 3})
+        EXPECT_FALSE(
+            ColourInColumns(image, *a, a->left, a->left + a->width - 1, trend::InputColour(other)))
+            << "A" << other << " was not asked for";
+
+    // From 10:02 to 10:04 local time: A0 is at 2 V all along (its step comes later).
+    trend::RecordSelection range;
+    range.from = trend::ParseWrittenTime("10:02");
+    range.to = trend::ParseWrittenTime("2026-03-01T10:04:00-03:00");
+    ASSERT_TRUE(range.from && range.to);
+    ASSERT_TRUE(plot(csv_, png, range).drawn);
+    const QImage ranged(png);
+    const auto r = FindPlot(ranged);
+    ASSERT_TRUE(r);
+    const trend::TimeRange shown{SessionStart + 2 * Minute, SessionStart + 4 * Minute};
+    const double y2 = trend::YOfVolts(*r, {0, 12}, trend::VoltsOfRaw(RawFor(2.0)));
+    for (const std::int64_t t : {2 * Minute + 1000, 3 * Minute, 4 * Minute - 1000})
+        EXPECT_TRUE(CurveAt(ranged, r->left + trend::ColumnOf(shown, r->width, SessionStart + t),
+                            y2, trend::InputColour(0)))
+            << "A0 at " << t << " ms";
+}
+
+TEST_F(PlotRendering, SvgHasOnePathPerInputFromJsonLines)
+{
+    const QString jsonl = path("run.jsonl");
+    ASSERT_TRUE(WriteSessionRecord(jsonl, core::RecordFormat::Jsonl));
+    const QString svg = path("run.svg");
+    const auto outcome = plot(jsonl, svg);
+    ASSERT_TRUE(outcome.drawn) << outcome.error.toStdString();
+    const auto paths = PathsByStroke(svg);
+    for (int input = 0; input < 4; ++input)
+        EXPECT_EQ(paths.value(trend::InputColour(input).name()), 1)
+            << "A" << input << " (A2's pause included)";
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("width=\"")) << "a sized picture";
+    EXPECT_TRUE(text.contains("<title>run</title>"));
+}
+
+struct Failure {
+    const char *name;
+    const char *record; // contents; nullptr: no such file
+    const char *output;
+    const char *from;
+    const char *expected; // in the one line
+};
+
+void PrintTo(const Failure &f, std::ostream *os)
+{
+    *os << f.name;
+}
+
+class PlotFailure : public testing::TestWithParam<Failure>
+{
+};
+
+TEST_P(PlotFailure, SaysWhyInOneLine)
+{
+    const Failure &f = GetParam();
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("rec.csv"));
+    if (f.record) {
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(f.record);
+    }
+    trend::PlotRequest request;
+    request.record = record;
+    request.output = dir.filePath(QString::fromLatin1(f.output));
+    if (f.from)
+        request.selection.from = trend::ParseWrittenTime(f.from);
+    const auto outcome = trend::RenderPlot(request);
+    EXPECT_FALSE(outcome.drawn);
+    EXPECT_TRUE(outcome.error.contains(QString::fromLatin1(f.expected)))
+        << outcome.error.toStdString();
+    EXPECT_FALSE(outcome.error.contains(QLatin1Char('\n')));
+    EXPECT_FALSE(QFile::exists(request.output)) << "no picture left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlotFailure,
+    testing::Values(Failure{"NoSuchRecord", nullptr, "out.png", nullptr, "cannot read"},
+                    Failure{"NoReadings", "time,input,reading,volts\nnot,a,record\n", "out.png",
+                            nullptr, "holds no readings"},
+                    Failure{"NoneInRange", "2026-03-01T10:00:00.000-03:00,A0,10,0.537109375\n",
+                            "out.svg", "11:00", "no reading in"},
+                    Failure{"UnwritableOutput", "2026-03-01T10:00:00.000-03:00,A0,10,0.537109375\n",
+                            "missing/out.png", nullptr, "cannot write"},
+                    Failure{"NeitherPngNorSvg", "2026-03-01T10:00:00.000-03:00,A0,10,0.537109375\n",
+                            "out.jpg", nullptr, ".png or .svg"}),
+    [](const testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
+
+TEST_F(PlotRendering, SaysHowManyLinesItLeftOut)
+{
+    QFile file(csv_);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("2026-03-01T10:10:00.100-03:00,A0,1\n"); // cut off
+    file.close();
+    const auto outcome = plot(csv_, path("out.png"));
+    EXPECT_TRUE(outcome.drawn);
+    EXPECT_TRUE(outcome.note.startsWith(QStringLiteral("1 line(s)"))) << outcome.note.toStdString();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(PlotCommandLine, PictureSizes)
+{
+    EXPECT_EQ(trend::ParsePictureSize(QStringLiteral("1200x600")), QSize(1200, 600));
+    EXPECT_EQ(trend::ParsePictureSize(QStringLiteral("800X300")), QSize(800, 300));
+    for (const char *bad : {"1200", "x600", "99x600", "1200x10001", "12a0x600", "-5x600", ""})
+        EXPECT_FALSE(trend::ParsePictureSize(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(PlotCommandLine, PlotIsSeenBeforeTheApplicationExists)
+{
+    const auto asks = [](std::vector<std::string> args) {
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        return trend::PlotRequested(int(argv.size()), argv.data());
+    };
+    EXPECT_TRUE(asks({"meterlog", "--plot", "run.csv", "--output", "run.png"}));
+    EXPECT_TRUE(asks({"meterlog", "--output=run.svg", "--plot=run.csv"}));
+    EXPECT_FALSE(asks({"meterlog", "--device", "/dev/ttyACM0"}));
+    EXPECT_FALSE(asks({"meterlog", "--plotting"}));
+    EXPECT_FALSE(asks({"meterlog", "--", "--plot"}));
+}
+
+} // namespace

@@ -1,0 +1,309 @@
+#include "tests/support/event_wait.h"
+#include "tests/trend/known_session_checks.h"
+#include "tests/trend/svg_paths.h"
+
+#include "platform/readings/trend/trend_chart.h"
+#include "platform/readings/trend/trend_window.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace trendtest;
+using trend::ChartView;
+using trend::TTrendWindow;
+
+class TrendWindow : public testing::Test
+{
+  protected:
+    void SetUp() override { window_.show(); }
+
+    trend::TTrendChart &chart() { return *window_.Chart(); }
+
+    // Waits until the chart has caught up with what was added.
+    bool refreshed()
+    {
+        bool done = false;
+        const auto c =
+            QObject::connect(&chart(), &trend::TTrendChart::Refreshed, [&done] { done = true; });
+        const bool ok = WaitUntil([&] { return done; });
+        QObject::disconnect(c);
+        return ok;
+    }
+    void addKnownSession()
+    {
+        ForEachSessionReading([this](const core::RecordEntry &e) { window_.Add(e); });
+    }
+    QCheckBox *legend(const QString &name)
+    {
+        for (QCheckBox *box : window_.findChildren<QCheckBox *>())
+            if (box->text().startsWith(name + QLatin1Char(':')))
+                return box;
+        return nullptr;
+    }
+    QPushButton *button(const QString &text)
+    {
+        for (QPushButton *b : window_.findChildren<QPushButton *>())
+            if (b->text().remove(QLatin1Char('&')) == text)
+                return b;
+        return nullptr;
+    }
+    QPoint plotPoint(double fx, double fy)
+    {
+        const trend::PlotArea a = chart().Plot();
+        return {a.left + int(fx * a.width), a.top + int(fy * a.height)};
+    }
+
+    TTrendWindow window_{QStringLiteral("Medidor"), trend::FourInputCurves()};
+};
+
+TEST_F(TrendWindow, TitleNamesTheProgramThenTheTrend)
+{
+    EXPECT_EQ(window_.windowTitle(), QStringLiteral("Medidor - Tendencia"));
+    window_.SetTitleSuffix(QStringLiteral("lecturas-20260301-100000.csv"));
+    EXPECT_EQ(window_.windowTitle(),
+              QStringLiteral("Medidor - Tendencia - lecturas-20260301-100000.csv"));
+    window_.SetTitleSuffix({});
+    EXPECT_EQ(window_.windowTitle(), QStringLiteral("Medidor - Tendencia"));
+    EXPECT_TRUE(window_.isWindow());
+}
+
+TEST_F(TrendWindow, KnownSessionIsDrawnWhereItsReadingsPutIt)
+{
+    addKnownSession();
+    ASSERT_TRUE(refreshed());
+    QTest::keyClick(&chart(), Qt::Key_0);
+    ASSERT_EQ(chart().View().CurrentMode(), ChartView::Mode::WholeSession);
+    ASSERT_EQ(chart().View().Time(), (trend::TimeRange{SessionStart, SessionStart + 10 * Minute}));
+    const QImage image = chart().grab().toImage();
+    const trend::PlotArea a = chart().Plot();
+    ASSERT_GT(a.width, 400);
+    ExpectKnownSession(image, a);
+
+    // A curve hidden from the keyboard through its legend entry is gone from the picture.
+    QCheckBox *a1 = legend(QStringLiteral("A1"));
+    ASSERT_TRUE(a1);
+    QTest::keyClick(a1, Qt::Key_Space);
+    EXPECT_FALSE(chart().CurveVisible(1));
+    const QImage hidden = chart().grab().toImage();
+    EXPECT_FALSE(ColourInColumns(hidden, a, a.left, a.left + a.width - 1, trend::InputColour(1)));
+    EXPECT_TRUE(ColourInColumns(hidden, a, a.left, a.left + a.width - 1, trend::InputColour(0)));
+}
+
+TEST_F(TrendWindow, LatestValueOfEachCurveForAssistiveTechnologyAndTheLegend)
+{
+    QAccessibleInterface *chartAccess = QAccessible::queryAccessibleInterface(&chart());
+    ASSERT_TRUE(chartAccess);
+    EXPECT_EQ(chartAccess->role(), QAccessible::Chart);
+    EXPECT_EQ(chartAccess->text(QAccessible::Name), QStringLiteral("Tendencia"));
+    EXPECT_EQ(chartAccess->text(QAccessible::Value),
+              QStringLiteral("A0: sin lecturas; A1: sin lecturas; A2: sin lecturas; "
+                             "A3: sin lecturas"));
+    addKnownSession();
+    ASSERT_TRUE(refreshed());
+    const QString latest = QStringLiteral("A0: 8.003 V; A1: 9.990 V; A2: 4.995 V; A3: 1.021 V");
+    EXPECT_EQ(chartAccess->text(QAccessible::Value), latest);
+    EXPECT_TRUE(chartAccess->text(QAccessible::Description).contains(latest));
+    ASSERT_TRUE(legend(QStringLiteral("A2")));
+    EXPECT_EQ(legend(QStringLiteral("A2"))->text(), QStringLiteral("A2: 4.995 V"));
+}
+
+TEST(TrendWindowSingle, UnimetersOneCurveNeedsNoLegend)
+{
+    TTrendWindow window(QStringLiteral("Voltímetro"), trend::SingleInputCurves());
+    EXPECT_TRUE(window.findChildren<QCheckBox *>().isEmpty());
+    window.Add(Entry(SessionStart, core::NoInput, 186));
+    window.Add(Entry(SessionStart + 100, 2, 10)); // not this window's
+    EXPECT_EQ(window.Session().Size(), 1u);
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(window.Chart());
+    ASSERT_TRUE(access);
+    EXPECT_EQ(access->text(QAccessible::Value), QStringLiteral("Voltios: 9.990 V"));
+}
+
+TEST_F(TrendWindow, FollowsTheLastTwoMinutesAndGrowsToTheScale)
+{
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    for (std::int64_t t = now - 300'000; t <= now; t += 200)
+        window_.Add(Entry(t, 0, RawFor(3.0)));
+    ASSERT_TRUE(refreshed());
+    EXPECT_EQ(chart().View().CurrentMode(), ChartView::Mode::LastMinutes);
+    EXPECT_EQ(chart().View().Time(), (trend::TimeRange{now - 120'000, now}));
+    EXPECT_EQ(chart().View().Volts(), (trend::VoltsRange{0.0, 12.0}));
+    EXPECT_TRUE(button(QStringLiteral("Seguir 2 minutos"))->isChecked());
+
+    window_.Add(Entry(now + 200, 1, RawFor(30.0)));
+    ASSERT_TRUE(refreshed());
+    EXPECT_EQ(chart().View().Time().to, now + 200);
+    EXPECT_EQ(chart().View().Volts(), (trend::VoltsRange{0.0, 55.0}));
+}
+
+TEST_F(TrendWindow, ZoomAndPanStopFollowingAndTheKeysBringItBack)
+{
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    for (std::int64_t t = now - 600'000; t <= now; t += 200)
+        window_.Add(Entry(t, 0, RawFor(3.0 + double(t % 5000) / 1000.0)));
+    ASSERT_TRUE(refreshed());
+
+    QWheelEvent wheel(plotPoint(1.0, 0.5), chart().mapToGlobal(plotPoint(1.0, 0.5)), {}, {0, 120},
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&chart(), &wheel);
+    EXPECT_FALSE(chart().View().Following());
+    EXPECT_NEAR(double(chart().View().Time().Span()), 120'000 / 1.25, 2.0);
+    EXPECT_FALSE(button(QStringLiteral("Seguir 2 minutos"))->isChecked());
+
+    // A new reading leaves the zoomed view where it is.
+    const trend::TimeRange zoomed = chart().View().Time();
+    window_.Add(Entry(now + 200, 0, RawFor(3.0)));
+    ASSERT_TRUE(refreshed());
+    EXPECT_EQ(chart().View().Time(), zoomed);
+
+    // Dragging to the right shows earlier readings.
+    const trend::PlotArea a = chart().Plot();
+    QTest::mousePress(&chart(), Qt::LeftButton, {}, plotPoint(0.5, 0.5));
+    QTest::mouseMove(&chart(), plotPoint(0.5, 0.5) + QPoint(a.width / 4, 0));
+    QTest::mouseRelease(&chart(), Qt::LeftButton, {}, plotPoint(0.5, 0.5) + QPoint(a.width / 4, 0));
+    EXPECT_NEAR(double(chart().View().Time().from - zoomed.from), -zoomed.Span() / 4.0,
+                zoomed.Span() / double(a.width) * 2);
+    EXPECT_EQ(chart().View().Time().Span(), zoomed.Span());
+
+    // A box drawn with Shift zooms to it on both axes.
+    const trend::TimeRange before = chart().View().Time();
+    QTest::mousePress(&chart(), Qt::LeftButton, Qt::ShiftModifier, plotPoint(0.25, 0.25));
+    QTest::mouseMove(&chart(), plotPoint(0.5, 0.75));
+    QTest::mouseRelease(&chart(), Qt::LeftButton, Qt::ShiftModifier, plotPoint(0.5, 0.75));
+    EXPECT_NEAR(double(chart().View().Time().Span()), before.Span() / 4.0, before.Span() / 100.0);
+    EXPECT_NEAR(chart().View().Volts().Span(), 12.0 / 2, 0.2)
+        << "from a quarter to three quarters of the height";
+
+    QTest::keyClick(&chart(), Qt::Key_0);
+    EXPECT_EQ(chart().View().CurrentMode(), ChartView::Mode::WholeSession);
+    EXPECT_EQ(chart().View().Volts(), (trend::VoltsRange{0.0, 12.0}));
+    EXPECT_TRUE(button(QStringLiteral("Toda la sesión"))->isChecked());
+    QTest::keyClick(&chart(), Qt::Key_Plus);
+    EXPECT_FALSE(chart().View().Following());
+    QTest::keyClick(&chart(), Qt::Key_End);
+    EXPECT_EQ(chart().View().CurrentMode(), ChartView::Mode::LastMinutes);
+    EXPECT_EQ(chart().View().Time(), (trend::TimeRange{now + 200 - 120'000, now + 200}));
+}
+
+TEST_F(TrendWindow, CursorReadoutGivesTheNearestReading)
+{
+    addKnownSession();
+    ASSERT_TRUE(refreshed());
+    chart().ShowWholeSession();
+    const trend::PlotArea a = chart().Plot();
+    const trend::TimeRange range{SessionStart, SessionStart + 10 * Minute};
+    const QPoint at(a.left + trend::ColumnOf(range, a.width, SessionStart + 8 * Minute),
+                    int(trend::YOfVolts(a, {0, 12}, trend::VoltsOfRaw(RawFor(1.0)))));
+    QTest::mouseMove(&chart(), at);
+    EXPECT_TRUE(chart().Readout().startsWith(QStringLiteral("A3: 1.021 V a las 10:0")))
+        << chart().Readout().toStdString();
+    QLabel *shown = nullptr;
+    for (QLabel *l : window_.findChildren<QLabel *>())
+        if (l->text() == chart().Readout())
+            shown = l;
+    EXPECT_TRUE(shown) << "the readout is shown in the window";
+}
+
+TEST_F(TrendWindow, EveryControlIsReachedWithTab)
+{
+    window_.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &window_; }));
+    QPushButton *first = button(QStringLiteral("Toda la sesión"));
+    first->setFocus();
+    QList<QWidget *> reached;
+    for (int i = 0; i < 12 && !reached.contains(QApplication::focusWidget()); ++i) {
+        reached << QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QList<QWidget *> controls{&chart()};
+    for (QPushButton *b : window_.findChildren<QPushButton *>())
+        controls << b;
+    for (QCheckBox *b : window_.findChildren<QCheckBox *>())
+        controls << b;
+    EXPECT_EQ(reached.size(), controls.size());
+    for (QWidget *w : controls)
+        EXPECT_TRUE(reached.contains(w)) << w->metaObject()->className();
+    EXPECT_EQ(reached.last(), &chart()) << "the chart comes after the controls above it";
+}
+
+TEST_F(TrendWindow, SavesTheSessionAsTheRecordItCameFrom)
+{
+    QTemporaryDir dir;
+    addKnownSession();
+    for (const auto format : {core::RecordFormat::Csv, core::RecordFormat::Jsonl}) {
+        const bool csv = format == core::RecordFormat::Csv;
+        const QString original =
+            dir.filePath(csv ? QStringLiteral("original.csv") : QStringLiteral("original.jsonl"));
+        ASSERT_TRUE(WriteSessionRecord(original, format));
+        const QString saved =
+            dir.filePath(csv ? QStringLiteral("saved.csv") : QStringLiteral("saved.jsonl"));
+        QString error = QStringLiteral("not yet");
+        const auto c = QObject::connect(&window_, &TTrendWindow::DataSaved,
+                                        [&](const QString &, const QString &e) { error = e; });
+        window_.SaveData(saved);
+        ASSERT_TRUE(WaitUntil([&] { return error != QStringLiteral("not yet"); }));
+        QObject::disconnect(c);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        QFile a(original), b(saved);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(a.readAll() == b.readAll()) << (csv ? "CSV" : "JSON lines");
+    }
+
+    QString error;
+    const auto c = QObject::connect(&window_, &TTrendWindow::DataSaved,
+                                    [&](const QString &, const QString &e) { error = e; });
+    window_.SaveData(dir.filePath(QStringLiteral("missing/saved.csv")));
+    ASSERT_TRUE(WaitUntil([&] { return !error.isEmpty(); }));
+    QObject::disconnect(c);
+}
+
+TEST_F(TrendWindow, SavesTheChartAsPngOrSvg)
+{
+    QTemporaryDir dir;
+    addKnownSession();
+    ASSERT_TRUE(refreshed());
+    const QString png = dir.filePath(QStringLiteral("chart.png"));
+    EXPECT_EQ(window_.SaveImage(png), QString());
+    EXPECT_EQ(QImage(png).size(), chart().size());
+    const QString svg = dir.filePath(QStringLiteral("chart.svg"));
+    EXPECT_EQ(window_.SaveImage(svg), QString());
+    const auto paths = PathsByStroke(svg);
+    for (int input = 0; input < 4; ++input)
+        EXPECT_EQ(paths.value(trend::InputColour(input).name()), 1) << "A" << input;
+    EXPECT_FALSE(window_.SaveImage(dir.filePath(QStringLiteral("chart.bmp"))).isEmpty());
+    EXPECT_FALSE(window_.SaveImage(dir.filePath(QStringLiteral("missing/chart.png"))).isEmpty());
+}
+
+TEST_F(TrendWindow, SaysSoWhenALongSessionDropsItsOldestReadings)
+{
+    // A day and a bit of quadmeter.
+    const std::int64_t readings = 26LL * 3600 * 20;
+    for (std::int64_t i = 0; i < readings; ++i)
+        window_.Add(Entry(SessionStart + i * 50, int(i % 4), std::uint16_t(i % 200)));
+    ASSERT_TRUE(refreshed());
+    const auto dropped = window_.Session().Dropped();
+    ASSERT_GT(dropped, 0u);
+    bool said = false;
+    for (QLabel *l : window_.findChildren<QLabel *>())
+        said = said || (l->text().contains(QStringLiteral("descartaron")) &&
+                        l->text()
+                            .remove(QLatin1Char(','))
+                            .remove(QLatin1Char('.'))
+                            .remove(QChar(0xA0))
+                            .contains(QString::number(dropped)));
+    EXPECT_TRUE(said) << "the window says how many readings went";
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="es">
+<context>
+    <name>OpenFailure</name>
+    <message>
+        <source>Ahora no hay ningún puerto serie presente.</source>
+        <translation>No serial port is present now.</translation>
+    </message>
+    <message>
+        <source>Puertos serie presentes ahora: %1.</source>
+        <translation>Serial ports present now: %1.</translation>
+    </message>
+    <message>
+        <source>No se ha elegido ningún puerto.</source>
+        <translation>No port has been picked.</translation>
+    </message>
+    <message>
+        <source>Elija en la lista el puerto de la placa.</source>
+        <translation>Pick the board&apos;s port in the list.</translation>
+    </message>
+    <message>
+        <source>La lista de puertos no tiene ningún dispositivo para %1.</source>
+        <translation>The port list has no device for %1.</translation>
+    </message>
+    <message>
+        <source>Elija un puerto de la lista, o añada a la lista el de la placa.</source>
+        <translation>Pick a port of the list, or add the board&apos;s port to the list.</translation>
+    </message>
+    <message>
+        <source>%1 no corresponde a ningún dispositivo (puertos serie encontrados: %2).</source>
+        <translation>%1 stands for no device (serial ports found: %2).</translation>
+    </message>
+    <message>
+        <source>¿Está conectada la placa? Conéctela y vuelva a intentarlo.</source>
+        <translation>Is the board plugged in? Plug it in and try again.</translation>
+    </message>
+    <message>
+        <source>%1 no existe.</source>
+        <translation>%1 does not exist.</translation>
+    </message>
+    <message>
+        <source>Su usuario no tiene permiso para abrir %1.</source>
+        <translation>Your user may not open %1.</translation>
+    </message>
+    <message>
+        <source>Pida acceso al dispositivo a quien administra este equipo.</source>
+        <translation>Ask whoever administers this computer for access to the device.</translation>
+    </message>
+    <message>
+        <source>%1 está en uso por otro programa.</source>
+        <translation>%1 is in use by another program.</translation>
+    </message>
+    <message>
+        <source>%1 está en uso por otro programa: %2.</source>
+        <translation>%1 is in use by another program: %2.</translation>
+    </message>
+    <message>
+        <source>Cierre ese programa, o desconéctelo de la placa, y vuelva a intentarlo.</source>
+        <translation>Close that program, or disconnect it from the board, and try again.</translation>
+    </message>
+    <message>
+        <source>%1 no es un puerto serie.</source>
+        <translation>%1 is not a serial port.</translation>
+    </message>
+    <message>
+        <source>Elija el puerto de la placa.</source>
+        <translation>Pick the board&apos;s port.</translation>
+    </message>
+    <message>
+        <source>No se puede abrir %1: %2.</source>
+        <translation>Cannot open %1: %2.</translation>
+    </message>
+    <message>
+        <source>Compruebe la placa y su cable, y vuelva a intentarlo.</source>
+        <translation>Check the board and its cable, and try again.</translation>
+    </message>
+</context>
+<context>
+    <name>platform::Application</name>
+    <message>
+        <source>Error desconocido.</source>
+        <translation>Unknown error.</translation>
+    </message>
+</context>
+<context>
+    <name>platform::DeviceCheck</name>
+    <message>
+        <source>EL PUERTO %1 DE LA PLACA (%2) HA DESAPARECIDO</source>
+        <translation>THE BOARD&apos;S PORT %1 (%2) HAS GONE</translation>
+    </message>
+</context>
+<context>
+    <name>platform::PortDescription</name>
+    <message>
+        <source>Ningún dispositivo</source>
+        <translation>No device</translation>
+    </message>
+    <message>
+        <source>No existe</source>
+        <translation>Does not exist</translation>
+    </message>
+    <message>
+        <source>n.º de serie %1</source>
+        <translation>serial no. %1</translation>
+    </message>
+    <message>
+        <source>No se puede abrir: %1</source>
+        <translation>Cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>Su usuario ya es del grupo %1: cierre la sesión y vuelva a entrar.</source>
+        <translation>Your user is in group %1 already: log out and back in.</translation>
+    </message>
+    <message>
+        <source>Añada su usuario al grupo %1 (sudo usermod -aG %1 $USER) y vuelva a iniciar la sesión.</source>
+        <translation>Add your user to group %1 (sudo usermod -aG %1 $USER) and log in again.</translation>
+    </message>
+</context>
+<context>
+    <name>platform::ReadingsMenu</name>
+    <message>
+        <source>Ver tendencia</source>
+        <translation>Show trend</translation>
+    </message>
+    <message>
+        <source>Grabar lecturas...</source>
+        <translation>Record readings...</translation>
+    </message>
+    <message>
+        <source>Dejar de grabar</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>Copiar lectura</source>
+        <translation>Copy reading</translation>
+    </message>
+    <message>
+        <source>Dejar de grabar (%1)</source>
+        <translation>Stop recording (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>platform::RecordDialog</name>
+    <message>
+        <source>Grabar lecturas</source>
+        <translation>Record readings</translation>
+    </message>
+    <message>
+        <source>Lecturas CSV (*.csv)</source>
+        <translation>CSV readings (*.csv)</translation>
+    </message>
+    <message>
+        <source>Todos los archivos (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>platform::WindowRecording</name>
+    <message>
+        <source>No se pueden grabar las lecturas en %1: %2</source>
+        <translation>Cannot record the readings to %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>quadmeter::TForm1</name>
+    <message>
+        <source>Conectar con Arduino</source>
+        <translation>Connect to Arduino</translation>
+    </message>
+    <message>
+        <source>Cortar</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>ERROR!! EL PUERTO YA ESTA ABIERTO O NO EXISTE!!!</source>
+        <translation>ERROR!! THE PORT IS ALREADY OPEN OR DOES NOT EXIST!!!</translation>
+    </message>
+    <message>
+        <source>9600 Baudios</source>
+        <translation>9600 Baud</translation>
+    </message>
+    <message>
+        <source>Curso de Arduino</source>
+        <translation>Arduino Course</translation>
+    </message>
+    <message>
+        <source>Puerto?</source>
+        <translation>Port?</translation>
+    </message>
+</context>
+<context>
+    <name>unimeter::TForm1</name>
+    <message>
+        <source> Conectar UART</source>
+        <translation> Connect UART</translation>
+    </message>
+    <message>
+        <source>Desconectar</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>EL PUERTO NO ESTA DISPONIBLE</source>
+        <translation>THE PORT IS NOT AVAILABLE</translation>
+    </message>
+    <message>
+        <source>Voltios</source>
+        <translation>Volts</translation>
+    </message>
+    <message>
+        <source>9600 Baudios </source>
+        <translation>9600 Baud </translation>
+    </message>
+</context>
+</TS>
