@@ -28,7 +28,8 @@ constexpr auto ReopenRefusedWarning = 10s;
 
 MeterLogger::MeterLogger(const LogOptions &options, platform::ReadingRecorder &record,
                          Messages &messages)
-    : options_(options), record_(record), messages_(messages), schedule_(options.Period())
+    : options_(options), record_(record), messages_(messages), schedule_(options.Period()),
+      sync_(LineSync::SilenceFor(options.Period()))
 {
     platform::VaCommSettings settings;
     settings.PortNum = options_.port;
@@ -44,6 +45,9 @@ MeterLogger::MeterLogger(const LogOptions &options, platform::ReadingRecorder &r
 
     connect(&schedule_, &RequestSchedule::RequestDue, this, &MeterLogger::tick);
     connect(&deviceReturn_, &DeviceReturn::Present, this, &MeterLogger::reopen);
+    syncCheck_.setSingleShot(true);
+    syncCheck_.setTimerType(Qt::PreciseTimer);
+    connect(&syncCheck_, &QTimer::timeout, this, &MeterLogger::syncCheck);
     endTimer_.setSingleShot(true);
     endTimer_.setTimerType(Qt::PreciseTimer);
     connect(&endTimer_, &QTimer::timeout, this, &MeterLogger::checkEnd);
@@ -126,6 +130,7 @@ void MeterLogger::Stop(int status)
     }
     schedule_.Stop();
     deviceReturn_.Stop();
+    syncCheck_.stop();
     progress_.stop();
     endTimer_.stop();
     comm_.OnRxChar = nullptr;
@@ -150,6 +155,18 @@ void MeterLogger::checkEnd()
 
 void MeterLogger::tick()
 {
+    if (stopped_ || !comm_.Active())
+        return;
+    const auto now = LineSync::Clock::now();
+    switch (sync_.RequestDue(pairing_.Owed(), comm_.InputWaiting(), now)) {
+    case LineSync::Request::Hold:
+        return;
+    case LineSync::Request::SendAfterLoss:
+        backToStep();
+        break;
+    case LineSync::Request::Send:
+        break;
+    }
     ++requests_;
     if (answers_.Request() == AnswerWatch::Change::StoppedAnswering)
         messages_.Say(QStringLiteral("the board on %1 has not answered %2 requests in a row; "
@@ -157,11 +174,52 @@ void MeterLogger::tick()
                           .arg(board_)
                           .arg(AnswerWatch::MissedInARow));
     exchange_->Tick();
+    sync_.Sent(now);
     pairing_.Sent({ReplyPairing::Kind::Low, exchange_->Input()});
+}
+
+void MeterLogger::backToStep()
+{
+    // What the board owed is lost, and so is any byte the exchange took for part of it.
+    pairing_.Clear();
+    exchange_->ConnectionChanged();
+    if (auto *four = dynamic_cast<core::FourChannelExchange *>(exchange_.get()))
+        four->RxState = core::FourChannelExchange::LowByteDue;
+}
+
+void MeterLogger::armSyncCheck()
+{
+    const auto wait = sync_.NextCheck() - LineSync::Clock::now();
+    syncCheck_.start(
+        std::max(std::chrono::milliseconds(1), std::chrono::ceil<std::chrono::milliseconds>(wait)));
+}
+
+void MeterLogger::syncCheck()
+{
+    if (stopped_ || !comm_.Active() || !sync_.Holding())
+        return;
+    switch (sync_.QuietCheck(comm_.InputWaiting(), LineSync::Clock::now())) {
+    case LineSync::Quiet::Wait:
+        armSyncCheck();
+        return;
+    case LineSync::Quiet::InStepAgain:
+        break;
+    case LineSync::Quiet::ResumeAfterLoss:
+        backToStep();
+        break;
+    }
+    if (!stopped_)
+        schedule_.ReadingComplete();
 }
 
 void MeterLogger::arrival()
 {
+    if (!sync_.Arrival(LineSync::Clock::now())) {
+        // Out of step: these bytes answer nothing that can be told.
+        comm_.ReadText();
+        armSyncCheck();
+        return;
+    }
     // The low byte (the exchange has then sent 0xFF), a completed reading, or nothing at all.
     const core::Taken taken = exchange_->Arrival();
     switch (taken.what) {
@@ -174,8 +232,9 @@ void MeterLogger::arrival()
     case core::Taken::What::Reading:
         completed(taken, pairing_.Took(taken.bytesRead, {ReplyPairing::Kind::High, taken.input}) &&
                              lowTrusted_);
-        // With period 0 the next request goes out now, trusted reading or not.
-        if (!stopped_)
+        // With period 0 the next request goes out now, trusted reading or not, unless the
+        // reading waits to be shown the board's own.
+        if (!stopped_ && !sync_.Holding())
             schedule_.ReadingComplete();
         return;
     }
@@ -187,6 +246,11 @@ void MeterLogger::completed(const core::Taken &reading, bool trusted)
     const int input = options_.single && options_.input ? int(*options_.input) : reading.input;
     if (answers_.Reading() == AnswerWatch::Change::AnswersAgain)
         messages_.Say(QStringLiteral("the board on %1 answers again").arg(board_));
+    // The first reading after a loss only tests whether the line is in step again.
+    if (!sync_.Completed(LineSync::Clock::now())) {
+        armSyncCheck();
+        return;
+    }
     // The meters show a reading of two replies for a moment; a record would keep it for good.
     if (!trusted) {
         ++leftOut_;
@@ -205,14 +269,19 @@ void MeterLogger::completed(const core::Taken &reading, bool trusted)
     }
     leftOutInARow_ = 0;
     const platform::RecordClock::Now now = clock_.Read();
-    emit ReadingTaken(core::RecordEntry{now.utcMilliseconds, now.utcOffsetMinutes, input,
-                                        reading.reading, reading.volts});
+    take(core::RecordEntry{now.utcMilliseconds, now.utcOffsetMinutes, input, reading.reading,
+                           reading.volts});
+}
+
+void MeterLogger::take(const core::RecordEntry &reading)
+{
+    emit ReadingTaken(reading);
     // The record could not take it: the run has ended.
     if (stopped_)
         return;
     ++readings_;
     if (messages_.ShowsProgress())
-        lastReading_ = (input < 0 ? QString() : QStringLiteral("A%1 ").arg(input)) +
+        lastReading_ = (reading.input < 0 ? QString() : QStringLiteral("A%1 ").arg(reading.input)) +
                        QString::fromStdString(core::RecordVoltsText(reading.volts)) +
                        QStringLiteral(" V");
     if (options_.count && readings_ >= *options_.count)
@@ -241,6 +310,7 @@ void MeterLogger::deviceLost(const QString &)
     messages_.Say(QStringLiteral("the board on %1 went away: %2; waiting for %3 to come back")
                       .arg(board_, comm_.LossCause(), devicePath_));
     schedule_.Stop();
+    syncCheck_.stop();
     reopenFailing_.invalidate();
     reopenFailureSaid_ = false;
     deviceReturn_.Watch(devicePath_);
@@ -275,6 +345,7 @@ void MeterLogger::reopen()
     // input picked again, and none of the replies the old connection still owed.
     exchange_ = makeExchange();
     pairing_ = ReplyPairing();
+    sync_ = LineSync(LineSync::SilenceFor(options_.Period()));
     answers_ = AnswerWatch();
     pickInput();
     schedule_.Start();

@@ -4,6 +4,7 @@
 #include "core/record_line.h"
 #include "meterlog/answer_watch.h"
 #include "meterlog/device_return.h"
+#include "meterlog/line_sync.h"
 #include "meterlog/messages.h"
 #include "meterlog/options.h"
 #include "meterlog/reply_pairing.h"
@@ -56,6 +57,10 @@ class MeterLogger : public QObject
     void tick();
     void arrival();
     void completed(const core::Taken &reading, bool trusted);
+    void take(const core::RecordEntry &reading);
+    void backToStep();
+    void armSyncCheck();
+    void syncCheck();
     void record(const core::RecordEntry &reading);
     void deviceLost(const QString &reason);
     void reopen();
@@ -85,6 +90,8 @@ class MeterLogger : public QObject
     long long leftOut_ = 0;
     QString board_; // "COM1 (/dev/ttyACM0)", or the device given, for every message
     ReplyPairing pairing_;
+    LineSync sync_;
+    QTimer syncCheck_; // when the line may have been quiet long enough
     bool lowTrusted_ = false;
     int leftOutInARow_ = 0;
     bool slowSaid_ = false;

@@ -308,6 +308,8 @@ QString HelpText()
                "and volts,\nwith a full stop as decimal separator. The board is polled as the "
                "meters poll it. Ends after\n--count readings or --seconds, or on SIGINT/SIGTERM, "
                "always after a whole line.\n"
+               "A request never overtakes an unanswered one; a reply missing after two periods "
+               "of silence\n(0.1 to 1 s) is taken as lost and asked for again.\n"
                "With --reconnect a board that goes away ends nothing: meterlog waits for its "
                "device path\nto come back and appends to the same record; --summary then lists "
                "the gaps.\n"

@@ -36,11 +36,11 @@ void RequestSchedule::request()
 {
     if (!running_)
         return;
-    // With period 0 every request starts the wait for its reply afresh; a request that the
-    // wait ran out on is simply made again.
-    if (AsFastAsAnswered())
-        timer_.start();
     emit RequestDue();
+    // With period 0 every request starts the wait for its reply afresh, once it has gone out; a
+    // request that the wait ran out on is made again.
+    if (running_ && AsFastAsAnswered())
+        timer_.start();
 }
 
 } // namespace meterlog

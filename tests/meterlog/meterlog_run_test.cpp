@@ -421,42 +421,26 @@ TEST_F(MeterlogRun, SilentBoardIsReportedOnceAndAgainWhenItAnswers)
         EXPECT_TRUE(line == err[0] || line == err[1]) << line.toStdString();
 }
 
-// A board slower than the period: the meters' exchange then pairs bytes of two replies or
-// credits one input's reading to the next. Such readings stay out of the record, which is said
-// once; with a period the board keeps up with, every reading is recorded again.
-TEST_F(MeterlogRun, ReadingsOfOvertakenRequestsAreLeftOut)
+// A board slower than the period (replies 30 ms late, a reading's exchange longer than the
+// 50 ms period): a request never overtakes an unanswered one, so the board is asked as often
+// as it answers and every reading in the record is the board's own, none left out.
+TEST_F(MeterlogRun, SlowBoardIsAskedAsOftenAsItAnswers)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard({"--delay", "30"}));
-    struct Case {
-        QStringList args;
-        int messages;
-    };
-    const Case cases[] = {{{"--seconds", "1.5"}, 1}, {{"--count", "6", "--period", "250"}, 0}};
-    for (const Case &c : cases) {
-        const QString out = File("out.csv");
-        QFile::remove(out);
-        Meterlog run(QStringList{"--device", board_->Path(), "--output", out} + c.args);
-        const int status = run.Wait();
-        QStringList err = run.ErrLines();
-        // Every reading left out is a run that recorded nothing, and says why.
-        if (RecordFileReadings(out).empty()) {
-            EXPECT_EQ(status, 6);
-            ASSERT_FALSE(err.isEmpty());
-            EXPECT_EQ(err.takeLast(), "meterlog: no reading recorded: the board on " +
-                                          board_->Path() +
-                                          " answered, but always later than the period (a "
-                                          "longer --period helps)");
-        } else {
-            EXPECT_EQ(status, 0);
-        }
-        // A loaded machine that delays the ticks too can let some readings in between.
-        ASSERT_LE(err.size(), c.messages) << err.join('\n').toStdString();
-        if (!err.isEmpty()) {
-            EXPECT_TRUE(err[0].startsWith("meterlog: readings left out")) << err[0].toStdString();
-        }
-        for (const auto &r : RecordFileReadings(out))
-            EXPECT_EQ(r.reading, boardReadings_.at(r.input)) << r.time << " " << r.input;
-    }
+    const QString out = File("out.csv");
+    Meterlog run(QStringList{"--device", board_->Path(), "--output", out, "--count", "12"});
+    ASSERT_EQ(run.Wait(), 0) << run.ErrLines().join('\n').toStdString();
+    EXPECT_TRUE(run.ErrLines().isEmpty()) << run.ErrLines().join('\n').toStdString();
+    const auto readings = RecordFileReadings(out);
+    ASSERT_EQ(readings.size(), 12u);
+    for (const auto &r : readings)
+        EXPECT_EQ(r.reading, boardReadings_.at(r.input)) << r.time << " " << r.input;
+    // In turn, each reading the next input's: none was left out. (A machine so loaded that the
+    // board is not scheduled for a tenth of a second makes meterlog give up a reply; allow one.)
+    int inTurn = 0;
+    for (std::size_t i = 1; i < readings.size(); ++i)
+        inTurn += readings[i].input[1] == '0' + (readings[i - 1].input[1] - '0' + 1) % 4;
+    EXPECT_GE(inTurn, int(readings.size()) - 2);
 }
 
 // --summary of what meterlog recorded: per input the count and the volts; a cut-off last line
@@ -694,16 +678,17 @@ class MeterlogLostReply : public MeterlogRun, public testing::WithParamInterface
 {
 };
 
-// At period 0 a reply the line lost is asked for again after the wait, and the readings after
-// it are trusted again at once: the lost byte is not counted against the next request.
+// At period 0 a reply the line lost is asked for again after the wait, and logging goes on with
+// every reading the board's own: the lost byte is not counted against the next request, and no
+// byte is taken for the reply to the wrong one.
 TEST_P(MeterlogLostReply, AsksAgainAndGoesOn)
 {
     const LostReplyCase &c = GetParam();
     const QString log = File("board.log");
-    ASSERT_NO_FATAL_FAILURE(StartBoard({"--pace", "--drop", "5", "--log", log}));
+    ASSERT_NO_FATAL_FAILURE(StartBoard({"--pace", "--drop", "9", "--log", log}));
     const QString out = File("out.csv");
     Meterlog run(
-        QStringList{"--device", board_->Path(), "--period", "0", "--count", "30", "--output", out} +
+        QStringList{"--device", board_->Path(), "--period", "0", "--count", "40", "--output", out} +
         c.args);
     ASSERT_EQ(run.Wait(), 0) << run.ErrLines().join('\n').toStdString();
     for (const QString &line : run.ErrLines())
@@ -711,7 +696,7 @@ TEST_P(MeterlogLostReply, AsksAgainAndGoesOn)
                     line.startsWith("meterlog: readings left out"))
             << line.toStdString();
     const auto readings = RecordFileReadings(out);
-    ASSERT_EQ(readings.size(), 30u);
+    ASSERT_EQ(readings.size(), 40u);
     for (const auto &r : readings)
         EXPECT_EQ(r.reading, boardReadings_.at(r.input.empty() ? "A0" : r.input)) << r.input;
     // Asked again: a request that follows a request with no 0xFF between, its low byte lost.
@@ -727,7 +712,7 @@ TEST_P(MeterlogLostReply, AsksAgainAndGoesOn)
             requested = false;
         }
     }
-    // Every fifth reply byte is dropped: some of them are low bytes.
+    // Every ninth reply byte is dropped: some of them are low bytes.
     EXPECT_GE(askedAgain, 2);
 }
 
