@@ -144,7 +144,9 @@ Options (a value follows its option, or joins it with '=': --reading=0=512):
   --unsolicited MS       send a byte nobody asked for every MS milliseconds
   --unsolicited-byte B   the value of those bytes (default 0x5A)
   --garbage N            send N pseudo-random bytes after each reply byte
-  --pace                 send at most one byte per 9600 bit/s byte time (1.042 ms), like a line
+  --pace                 keep the 9600 bit/s byte time (1.042 ms) both ways, like a line: a
+                         byte reaches the board, and a reply the meter, only once the whole
+                         byte would have crossed, one byte after another
   --link PATH            make PATH a symbolic link to the terminal (removed on exit)
   --log FILE             write each received byte as "<seconds since start> <hex byte>"
   -h, --help             show this text and exit

@@ -17,7 +17,7 @@ struct Options {
     double unsolicitedMs = 0; // 0: never
     std::uint8_t unsolicitedByte = 0x5A;
     unsigned garbage = 0; // bytes after each reply
-    bool pace = false;    // at most one byte per 9600 bit/s byte time
+    bool pace = false;    // each byte takes a 9600 bit/s byte time on its way, both ways
     std::string link;
     std::string log;
     bool help = false;

@@ -8,6 +8,9 @@
 #include <charconv>
 #include <cstdio>
 #include <poll.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <thread>
 #include <unistd.h>
 
@@ -52,6 +55,12 @@ bool Simulator::Start()
         std::fprintf(stderr, "boardsim: %s\n", error.what());
         return false;
     }
+#ifdef __linux__
+    // A paced line wakes the simulator every byte time; the default 50 us of slack on each
+    // wake would be added to every byte and slow the line below 9600 bit/s.
+    if (options_.pace)
+        ::prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
     start_ = Clock::now();
     if (options_.unsolicitedMs > 0)
         nextUnsolicited_ =
@@ -82,29 +91,61 @@ void Simulator::queue(std::uint8_t byte, Clock::time_point due)
 
 void Simulator::receive(const std::uint8_t *bytes, std::size_t n, Clock::time_point now)
 {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!options_.pace) {
+            take(bytes[i], now);
+            continue;
+        }
+        // On a line the board has a byte only once its stop bit is in, one byte time after it
+        // started, and a byte starts only when the one before it has gone through.
+        const Clock::time_point start =
+            lastReceived_ == Clock::time_point::min() ? now : std::max(now, lastReceived_);
+        lastReceived_ = start + ByteTime;
+        if (input_.size() < MaxQueued)
+            input_.emplace_back(lastReceived_, bytes[i]);
+    }
+}
+
+void Simulator::takeDue(Clock::time_point now)
+{
+    while (!input_.empty() && input_.front().first <= now) {
+        take(input_.front().second, now);
+        input_.pop_front();
+    }
+}
+
+void Simulator::take(std::uint8_t byte, Clock::time_point now)
+{
+    if (log_)
+        std::fprintf(log_, "%.6f %02x\n", seconds(now), byte);
+    const auto reply = board_.Receive(byte, seconds(now));
+    if (!reply)
+        return;
+    ++replies_;
+    if (options_.dropEvery > 0 && replies_ % options_.dropEvery == 0)
+        return;
     const auto delay = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double, std::milli>(options_.delayMs));
-    for (std::size_t i = 0; i < n; ++i) {
-        if (log_)
-            std::fprintf(log_, "%.6f %02x\n", seconds(now), bytes[i]);
-        const auto reply = board_.Receive(bytes[i], seconds(now));
-        if (!reply)
-            continue;
-        ++replies_;
-        if (options_.dropEvery > 0 && replies_ % options_.dropEvery == 0)
-            continue;
-        queue(*reply, now + delay);
-        for (unsigned g = 0; g < options_.garbage; ++g)
-            queue(nextGarbage(), now + delay);
-    }
+    queue(*reply, now + delay);
+    for (unsigned g = 0; g < options_.garbage; ++g)
+        queue(nextGarbage(), now + delay);
+}
+
+Simulator::Clock::time_point Simulator::writeTime(Clock::time_point due) const
+{
+    if (!options_.pace)
+        return due;
+    // The meter has a byte once its stop bit is out: a whole byte time after it started, which
+    // is when it is due or when the byte before it has gone, whichever is later.
+    const Clock::time_point start =
+        lastSent_ == Clock::time_point::min() ? due : std::max(due, lastSent_);
+    return start + ByteTime;
 }
 
 void Simulator::sendDue(Clock::time_point now)
 {
     outputBlocked_ = false;
-    while (!output_.empty() && output_.front().first <= now) {
-        if (options_.pace && lastSent_ != Clock::time_point::min() && now < lastSent_ + ByteTime)
-            return;
+    while (!output_.empty() && writeTime(output_.front().first) <= now) {
         const std::uint8_t byte = output_.front().second;
         const ssize_t written = ::write(terminal_->MasterFd(), &byte, 1);
         if (written != 1) {
@@ -115,9 +156,8 @@ void Simulator::sendDue(Clock::time_point now)
             return;
         }
         output_.pop_front();
-        lastSent_ = options_.pace ? std::max(now, lastSent_ + ByteTime) : now;
-        if (options_.pace)
-            return; // one byte per byte time; poll() wakes us for the next
+        // A byte written late ends late: the next one never follows sooner than a line allows.
+        lastSent_ = now;
     }
 }
 
@@ -170,12 +210,10 @@ std::optional<std::chrono::nanoseconds> Simulator::timeout(Clock::time_point now
     if (floodLeft_ > 0 && !outputBlocked_)
         return std::chrono::nanoseconds(0);
     Clock::time_point wake = nextUnsolicited_;
-    if (!output_.empty() && !outputBlocked_) {
-        Clock::time_point due = output_.front().first;
-        if (options_.pace && lastSent_ != Clock::time_point::min())
-            due = std::max(due, lastSent_ + ByteTime);
-        wake = std::min(wake, due);
-    }
+    if (!output_.empty() && !outputBlocked_)
+        wake = std::min(wake, writeTime(output_.front().first));
+    if (!input_.empty())
+        wake = std::min(wake, input_.front().first);
     if (wake == Clock::time_point::max()) {
         if (outputBlocked_)
             return std::chrono::milliseconds(50);
@@ -224,6 +262,7 @@ bool Simulator::Turn(const sigset_t &waitMask)
                 std::chrono::duration<double, std::milli>(options_.unsolicitedMs));
             nextUnsolicited_ = std::max(nextUnsolicited_ + period, now + period / 2);
         }
+        takeDue(now);
         sendDue(now);
         sendFlood();
 

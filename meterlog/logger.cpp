@@ -4,8 +4,8 @@
 #include "core/reading.h"
 #include "core/single_channel_exchange.h"
 #include "meterlog/exit_status.h"
-#include "platform/serial/port_names.h"
 #include "platform/serial/open_failure.h"
+#include "platform/serial/port_names.h"
 
 #include <QFile>
 
@@ -20,33 +20,34 @@ namespace
 
 using namespace std::chrono_literals;
 constexpr auto ProgressInterval = 1s;
+// A device that is back but still cannot be opened after this long is worth a word (its
+// permissions, or another program that holds it); shorter refusals are udev at work.
+constexpr auto ReopenRefusedWarning = 10s;
 
 } // namespace
 
 MeterLogger::MeterLogger(const LogOptions &options, platform::ReadingRecorder &record,
                          Messages &messages)
-    : options_(options), record_(record), messages_(messages)
+    : options_(options), record_(record), messages_(messages), schedule_(options.Period()),
+      sync_(LineSync::SilenceFor(options.Period()))
 {
     platform::VaCommSettings settings;
     settings.PortNum = options_.port;
     if (!options_.device.isEmpty())
         settings.Device = QFile::encodeName(options_.device);
     else if (options_.ports)
-        settings.Device = platform::PortDevice(options_.port, QFile::encodeName(*options_.ports), {});
+        settings.Device =
+            platform::PortDevice(options_.port, QFile::encodeName(*options_.ports), {});
     comm_.SetSettings(settings);
 
-    if (options_.single) {
-        exchange_ = std::make_unique<core::SingleChannelExchange>(comm_);
-    } else {
-        auto four = std::make_unique<core::FourChannelExchange>(comm_);
-        four->SetInputs(options_.inputs);
-        exchange_ = std::move(four);
-    }
+    exchange_ = makeExchange();
     connect(this, &MeterLogger::ReadingTaken, this, &MeterLogger::record);
 
-    poll_.setTimerType(Qt::PreciseTimer);
-    poll_.setInterval(options_.Period());
-    connect(&poll_, &QTimer::timeout, this, &MeterLogger::tick);
+    connect(&schedule_, &RequestSchedule::RequestDue, this, &MeterLogger::tick);
+    connect(&deviceReturn_, &DeviceReturn::Present, this, &MeterLogger::reopen);
+    syncCheck_.setSingleShot(true);
+    syncCheck_.setTimerType(Qt::PreciseTimer);
+    connect(&syncCheck_, &QTimer::timeout, this, &MeterLogger::syncCheck);
     endTimer_.setSingleShot(true);
     endTimer_.setTimerType(Qt::PreciseTimer);
     connect(&endTimer_, &QTimer::timeout, this, &MeterLogger::checkEnd);
@@ -60,6 +61,23 @@ MeterLogger::~MeterLogger()
 {
     comm_.OnRxChar = nullptr;
     comm_.OnDeviceLost = nullptr;
+}
+
+std::unique_ptr<core::Exchange> MeterLogger::makeExchange()
+{
+    if (options_.single)
+        return std::make_unique<core::SingleChannelExchange>(comm_);
+    auto four = std::make_unique<core::FourChannelExchange>(comm_);
+    four->SetInputs(options_.inputs);
+    return four;
+}
+
+void MeterLogger::pickInput()
+{
+    // The single-channel exchange never names an input: the board answers for the one picked
+    // last, so picking it once makes the record know it.
+    if (options_.single && options_.input)
+        comm_.WriteChar(*options_.input);
 }
 
 void MeterLogger::Start()
@@ -76,6 +94,7 @@ void MeterLogger::Start()
         facts.portList = *options_.ports;
         throw platform::EVaCommError(platform::OpenFailureLine(facts));
     }
+    devicePath_ = comm_.DevicePath();
     try {
         comm_.Open();
     } catch (const platform::EVaCommError &e) {
@@ -86,16 +105,15 @@ void MeterLogger::Start()
         throw platform::EVaCommError(platform::OpenFailureLine(facts));
     }
     board_ = platform::PortPlace(portName, comm_.DevicePath());
-    // The single-channel exchange never names an input: the board answers for the one picked
-    // last, so picking it once makes the record know it.
-    if (options_.single && options_.input)
-        comm_.WriteChar(*options_.input);
+    pickInput();
     running_.start();
     if (options_.duration) {
         end_ = QDeadlineTimer(*options_.duration, Qt::PreciseTimer);
         checkEnd();
+        if (stopped_)
+            return;
     }
-    poll_.start();
+    schedule_.Start();
     if (messages_.ShowsProgress())
         progress_.start();
 }
@@ -110,7 +128,9 @@ void MeterLogger::Stop(int status)
         messages_.Say(NothingRecordedMessage());
         status = ExitStatus::NoReadings;
     }
-    poll_.stop();
+    schedule_.Stop();
+    deviceReturn_.Stop();
+    syncCheck_.stop();
     progress_.stop();
     endTimer_.stop();
     comm_.OnRxChar = nullptr;
@@ -135,6 +155,18 @@ void MeterLogger::checkEnd()
 
 void MeterLogger::tick()
 {
+    if (stopped_ || !comm_.Active())
+        return;
+    const auto now = LineSync::Clock::now();
+    switch (sync_.RequestDue(pairing_.Owed(), comm_.InputWaiting(), now)) {
+    case LineSync::Request::Hold:
+        return;
+    case LineSync::Request::SendAfterLoss:
+        backToStep();
+        break;
+    case LineSync::Request::Send:
+        break;
+    }
     ++requests_;
     if (answers_.Request() == AnswerWatch::Change::StoppedAnswering)
         messages_.Say(QStringLiteral("the board on %1 has not answered %2 requests in a row; "
@@ -142,11 +174,52 @@ void MeterLogger::tick()
                           .arg(board_)
                           .arg(AnswerWatch::MissedInARow));
     exchange_->Tick();
+    sync_.Sent(now);
     pairing_.Sent({ReplyPairing::Kind::Low, exchange_->Input()});
+}
+
+void MeterLogger::backToStep()
+{
+    // What the board owed is lost, and so is any byte the exchange took for part of it.
+    pairing_.Clear();
+    exchange_->ConnectionChanged();
+    if (auto *four = dynamic_cast<core::FourChannelExchange *>(exchange_.get()))
+        four->RxState = core::FourChannelExchange::LowByteDue;
+}
+
+void MeterLogger::armSyncCheck()
+{
+    const auto wait = sync_.NextCheck() - LineSync::Clock::now();
+    syncCheck_.start(
+        std::max(std::chrono::milliseconds(1), std::chrono::ceil<std::chrono::milliseconds>(wait)));
+}
+
+void MeterLogger::syncCheck()
+{
+    if (stopped_ || !comm_.Active() || !sync_.Holding())
+        return;
+    switch (sync_.QuietCheck(comm_.InputWaiting(), LineSync::Clock::now())) {
+    case LineSync::Quiet::Wait:
+        armSyncCheck();
+        return;
+    case LineSync::Quiet::InStepAgain:
+        break;
+    case LineSync::Quiet::ResumeAfterLoss:
+        backToStep();
+        break;
+    }
+    if (!stopped_)
+        schedule_.ReadingComplete();
 }
 
 void MeterLogger::arrival()
 {
+    if (!sync_.Arrival(LineSync::Clock::now())) {
+        // Out of step: these bytes answer nothing that can be told.
+        comm_.ReadText();
+        armSyncCheck();
+        return;
+    }
     // The low byte (the exchange has then sent 0xFF), a completed reading, or nothing at all.
     const core::Taken taken = exchange_->Arrival();
     switch (taken.what) {
@@ -159,6 +232,10 @@ void MeterLogger::arrival()
     case core::Taken::What::Reading:
         completed(taken, pairing_.Took(taken.bytesRead, {ReplyPairing::Kind::High, taken.input}) &&
                              lowTrusted_);
+        // With period 0 the next request goes out now, trusted reading or not, unless the
+        // reading waits to be shown the board's own.
+        if (!stopped_ && !sync_.Holding())
+            schedule_.ReadingComplete();
         return;
     }
 }
@@ -169,27 +246,42 @@ void MeterLogger::completed(const core::Taken &reading, bool trusted)
     const int input = options_.single && options_.input ? int(*options_.input) : reading.input;
     if (answers_.Reading() == AnswerWatch::Change::AnswersAgain)
         messages_.Say(QStringLiteral("the board on %1 answers again").arg(board_));
+    // The first reading after a loss only tests whether the line is in step again.
+    if (!sync_.Completed(LineSync::Clock::now())) {
+        armSyncCheck();
+        return;
+    }
     // The meters show a reading of two replies for a moment; a record would keep it for good.
     if (!trusted) {
         ++leftOut_;
         if (++leftOutInARow_ == 10 && !slowSaid_) {
             slowSaid_ = true;
-            messages_.Say(QStringLiteral("readings left out: the board on %1 answers later than "
-                                         "the period (a longer --period helps)")
-                              .arg(board_));
+            messages_.Say(
+                schedule_.AsFastAsAnswered()
+                    ? QStringLiteral("readings left out: the board on %1 answers later than %2 ms")
+                          .arg(board_)
+                          .arg(RequestSchedule::ReplyWait.count())
+                    : QStringLiteral("readings left out: the board on %1 answers later than the "
+                                     "period (a longer --period helps)")
+                          .arg(board_));
         }
         return;
     }
     leftOutInARow_ = 0;
     const platform::RecordClock::Now now = clock_.Read();
-    emit ReadingTaken(core::RecordEntry{now.utcMilliseconds, now.utcOffsetMinutes, input,
-                                        reading.reading, reading.volts});
+    take(core::RecordEntry{now.utcMilliseconds, now.utcOffsetMinutes, input, reading.reading,
+                           reading.volts});
+}
+
+void MeterLogger::take(const core::RecordEntry &reading)
+{
+    emit ReadingTaken(reading);
     // The record could not take it: the run has ended.
     if (stopped_)
         return;
     ++readings_;
     if (messages_.ShowsProgress())
-        lastReading_ = (input < 0 ? QString() : QStringLiteral("A%1 ").arg(input)) +
+        lastReading_ = (reading.input < 0 ? QString() : QStringLiteral("A%1 ").arg(reading.input)) +
                        QString::fromStdString(core::RecordVoltsText(reading.volts)) +
                        QStringLiteral(" V");
     if (options_.count && readings_ >= *options_.count)
@@ -209,8 +301,54 @@ void MeterLogger::record(const core::RecordEntry &reading)
 void MeterLogger::deviceLost(const QString &)
 {
     // The component's reason is the windows' text; the system's own words go in this one.
-    messages_.Say(QStringLiteral("the board on %1 went away: %2").arg(board_, comm_.LossCause()));
-    Stop(ExitStatus::DeviceLost);
+    if (!options_.reconnect) {
+        messages_.Say(
+            QStringLiteral("the board on %1 went away: %2").arg(board_, comm_.LossCause()));
+        Stop(ExitStatus::DeviceLost);
+        return;
+    }
+    messages_.Say(QStringLiteral("the board on %1 went away: %2; waiting for %3 to come back")
+                      .arg(board_, comm_.LossCause(), devicePath_));
+    schedule_.Stop();
+    syncCheck_.stop();
+    reopenFailing_.invalidate();
+    reopenFailureSaid_ = false;
+    deviceReturn_.Watch(devicePath_);
+}
+
+void MeterLogger::reopen()
+{
+    if (stopped_ || comm_.Active())
+        return;
+    // The same device again, even where a port number found it: another device may hold that
+    // number by now.
+    platform::VaCommSettings settings = comm_.Settings();
+    settings.Device = QFile::encodeName(devicePath_);
+    comm_.SetSettings(settings);
+    try {
+        comm_.Open();
+    } catch (const std::exception &e) {
+        if (!reopenFailing_.isValid())
+            reopenFailing_.start();
+        if (!reopenFailureSaid_ &&
+            std::chrono::milliseconds(reopenFailing_.elapsed()) >= ReopenRefusedWarning) {
+            reopenFailureSaid_ = true;
+            messages_.Say(QStringLiteral("the board on %1 is back but cannot be opened: %2; "
+                                         "still trying")
+                              .arg(board_, QString::fromUtf8(e.what())));
+        }
+        return;
+    }
+    deviceReturn_.Stop();
+    messages_.Say(QStringLiteral("the board on %1 is back; logging again").arg(board_));
+    // A board that comes back knows nothing of the exchange it was in: a fresh one, with the
+    // input picked again, and none of the replies the old connection still owed.
+    exchange_ = makeExchange();
+    pairing_ = ReplyPairing();
+    sync_ = LineSync(LineSync::SilenceFor(options_.Period()));
+    answers_ = AnswerWatch();
+    pickInput();
+    schedule_.Start();
 }
 
 QString MeterLogger::NothingRecordedMessage() const

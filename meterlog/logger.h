@@ -3,9 +3,12 @@
 #include "core/exchange.h"
 #include "core/record_line.h"
 #include "meterlog/answer_watch.h"
+#include "meterlog/device_return.h"
+#include "meterlog/line_sync.h"
 #include "meterlog/messages.h"
 #include "meterlog/options.h"
 #include "meterlog/reply_pairing.h"
+#include "meterlog/request_schedule.h"
 #include "platform/readings/reading_recorder.h"
 #include "platform/readings/record_clock.h"
 #include "platform/serial/vacomm.h"
@@ -22,7 +25,9 @@ namespace meterlog
 
 // One logging run: the meters' own exchange with the board on the meters' serial component,
 // every trusted reading raised as ReadingTaken and written as a line of the record, until the
-// count or the time is reached, the run is stopped, or the device goes away.
+// count or the time is reached, the run is stopped, or the device goes away. With --reconnect a
+// device that goes away is waited for and opened again, and the run goes on into the same
+// record.
 class MeterLogger : public QObject
 {
     Q_OBJECT
@@ -52,8 +57,15 @@ class MeterLogger : public QObject
     void tick();
     void arrival();
     void completed(const core::Taken &reading, bool trusted);
+    void take(const core::RecordEntry &reading);
+    void backToStep();
+    void armSyncCheck();
+    void syncCheck();
     void record(const core::RecordEntry &reading);
     void deviceLost(const QString &reason);
+    void reopen();
+    std::unique_ptr<core::Exchange> makeExchange();
+    void pickInput();
     void showProgress();
     void checkEnd();
 
@@ -63,7 +75,11 @@ class MeterLogger : public QObject
     platform::TVaComm comm_;
     std::unique_ptr<core::Exchange> exchange_;
     platform::RecordClock clock_;
-    QTimer poll_;
+    RequestSchedule schedule_;
+    DeviceReturn deviceReturn_;
+    QString devicePath_;          // the device the run opened first, and opens again
+    QElapsedTimer reopenFailing_; // since the device is back but cannot be opened
+    bool reopenFailureSaid_ = false;
     QTimer progress_;
     QTimer endTimer_;
     QDeadlineTimer end_ = QDeadlineTimer::Forever;
@@ -74,6 +90,8 @@ class MeterLogger : public QObject
     long long leftOut_ = 0;
     QString board_; // "COM1 (/dev/ttyACM0)", or the device given, for every message
     ReplyPairing pairing_;
+    LineSync sync_;
+    QTimer syncCheck_; // when the line may have been quiet long enough
     bool lowTrusted_ = false;
     int leftOutInARow_ = 0;
     bool slowSaid_ = false;

@@ -4,6 +4,7 @@
 #include "meterlog/logger.h"
 #include "meterlog/messages.h"
 #include "meterlog/options.h"
+#include "meterlog/record_gaps.h"
 #include "meterlog/stop_signals.h"
 #include "meterlog/summary.h"
 #include "meters/version.h"
@@ -23,6 +24,19 @@ namespace
 
 using namespace meterlog;
 
+// Reads the record line by line; false (said) when it cannot be read.
+template <typename EachLine> bool readRecord(QFile &file, Messages &messages, EachLine eachLine)
+{
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        eachLine(std::string_view(line.constData(), std::size_t(line.size())));
+    }
+    if (file.error() == QFileDevice::NoError)
+        return true;
+    messages.Say(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
+    return false;
+}
+
 int summarize(const QString &path, Messages &messages)
 {
     QFile file(path);
@@ -31,14 +45,12 @@ int summarize(const QString &path, Messages &messages)
         return ExitStatus::RecordFailed;
     }
     RecordSummary summary;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        summary.Add(std::string_view(line.constData(), std::size_t(line.size())));
-    }
-    if (file.error() != QFileDevice::NoError) {
-        messages.Say(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    RecordGaps gaps;
+    if (!readRecord(file, messages, [&](std::string_view line) {
+            if (const auto reading = summary.Add(line))
+                gaps.Learn(reading->time);
+        }))
         return ExitStatus::RecordFailed;
-    }
     if (summary.Inputs().empty()) {
         messages.Say(
             QStringLiteral("%1 holds no reading").arg(path) +
@@ -47,12 +59,24 @@ int summarize(const QString &path, Messages &messages)
                  : QString()));
         return ExitStatus::NoReadings;
     }
-    const std::string table = FormatSummary(summary);
+    // The gaps are judged against the record's own pace, known only after a first pass.
+    const bool gapsFound = !file.isSequential() && file.seek(0);
+    if (gapsFound && !readRecord(file, messages, [&](std::string_view line) {
+            if (const auto reading = RecordLineReading(line))
+                gaps.Find(reading->time);
+        }))
+        return ExitStatus::RecordFailed;
+    std::string table = FormatSummary(summary);
+    if (gapsFound)
+        table += FormatGaps(gaps);
     std::fwrite(table.data(), 1, table.size(), stdout);
     if (summary.Unreadable() > 0)
         messages.Say(QStringLiteral("%1 line(s) of %2 are not whole readings and were left out")
                          .arg(summary.Unreadable())
                          .arg(path));
+    if (!gapsFound)
+        messages.Say(
+            QStringLiteral("%1 cannot be read twice, so its gaps are not shown").arg(path));
     return ExitStatus::Finished;
 }
 

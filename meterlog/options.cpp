@@ -1,6 +1,7 @@
 #include "meterlog/options.h"
 
 #include "core/exchange_timing.h"
+#include "meterlog/request_schedule.h"
 
 #include "platform/readings/trend/plot_application.h"
 
@@ -63,10 +64,17 @@ struct CommandLine {
                              QStringLiteral("N")};
     QCommandLineOption period{
         QStringLiteral("period"),
-        QStringLiteral("Milliseconds per request (default %1 with --single, else %2).")
+        QStringLiteral("Milliseconds per request (default %1 with --single, else %2); 0: as "
+                       "fast as the board answers, each request right after the last reading, "
+                       "asked again when a reply is %3 ms late.")
             .arg(core::SingleChannelPollPeriod.count())
-            .arg(core::FourChannelPollPeriod.count()),
+            .arg(core::FourChannelPollPeriod.count())
+            .arg(RequestSchedule::ReplyWait.count()),
         QStringLiteral("MS")};
+    QCommandLineOption reconnect{
+        QStringLiteral("reconnect"),
+        QStringLiteral("When the board goes away (unplugged, reset), say so and wait for its "
+                       "device to come back, then go on appending to the same record.")};
     QCommandLineOption count{QStringLiteral("count"), QStringLiteral("End after N readings."),
                              QStringLiteral("N")};
     QCommandLineOption seconds{QStringLiteral("seconds"),
@@ -80,7 +88,9 @@ struct CommandLine {
                               QStringLiteral("FILE")};
     QCommandLineOption summary{QStringLiteral("summary"),
                                QStringLiteral("Per input of a record: readings, first and last "
-                                              "time, minimum, maximum and mean volts."),
+                                              "time, minimum, maximum and mean volts; then "
+                                              "the gaps, when no reading came for much longer "
+                                              "than the period."),
                                QStringLiteral("FILE")};
     QCommandLineOption plot{QStringLiteral("plot"),
                             QStringLiteral("Draw a record (CSV or JSON lines) into --output, a "
@@ -102,8 +112,8 @@ struct CommandLine {
 
     explicit CommandLine(QCommandLineParser &parser)
     {
-        parser.addOptions({ports, device, port, inputs, single, input, period, count, seconds,
-                           format, output, summary, plot, size, from, to, help, version});
+        parser.addOptions({ports, device, port, inputs, single, input, period, reconnect, count,
+                           seconds, format, output, summary, plot, size, from, to, help, version});
     }
 };
 
@@ -159,8 +169,8 @@ ParsedOptions parsePlot(const QCommandLineParser &parser, const CommandLine &cl)
 
 std::chrono::milliseconds LogOptions::Period() const
 {
-    if (period.count() > 0)
-        return period;
+    if (period)
+        return *period;
     return single ? core::SingleChannelPollPeriod : core::FourChannelPollPeriod;
 }
 
@@ -238,13 +248,14 @@ ParsedOptions ParseLogOptions(const QStringList &arguments)
     }
     if (parser.isSet(cl.period)) {
         const long long ms = parser.value(cl.period).toLongLong(&ok);
-        if (!ok || ms < ShortestPeriod.count() || ms > LongestPeriod.count())
-            return refuse(QStringLiteral("--period needs milliseconds from %1 to %2: '%3'")
+        if (!ok || (ms != 0 && ms < ShortestPeriod.count()) || ms > LongestPeriod.count())
+            return refuse(QStringLiteral("--period needs 0 or milliseconds from %1 to %2: '%3'")
                               .arg(ShortestPeriod.count())
                               .arg(LongestPeriod.count())
                               .arg(parser.value(cl.period)));
         o.period = std::chrono::milliseconds(ms);
     }
+    o.reconnect = parser.isSet(cl.reconnect);
     if (parser.isSet(cl.count)) {
         const long long n = parser.value(cl.count).toLongLong(&ok);
         if (!ok || n < 1)
@@ -287,8 +298,8 @@ QString HelpText()
     return QStringLiteral(
                "Usage: meterlog [--ports LIST | --device PATH] [--port N]\n"
                "                [--inputs 0,1,2,3 | --single [--input N]]\n"
-               "                [--period MS] [--count N | --seconds S] [--format csv|jsonl] "
-               "[--output FILE]\n"
+               "                [--period MS] [--reconnect] [--count N | --seconds S]\n"
+               "                [--format csv|jsonl] [--output FILE]\n"
                "       meterlog --summary FILE\n"
                "       meterlog --plot RECORD --output FILE.png|FILE.svg [--size WxH] [--inputs "
                "LIST]\n"
@@ -297,6 +308,11 @@ QString HelpText()
                "and volts,\nwith a full stop as decimal separator. The board is polled as the "
                "meters poll it. Ends after\n--count readings or --seconds, or on SIGINT/SIGTERM, "
                "always after a whole line.\n"
+               "A request never overtakes an unanswered one; a reply missing after two periods "
+               "of silence\n(0.1 to 1 s) is taken as lost and asked for again.\n"
+               "With --reconnect a board that goes away ends nothing: meterlog waits for its "
+               "device path\nto come back and appends to the same record; --summary then lists "
+               "the gaps.\n"
                "--plot draws a record as the meters' trend window does: volts against local time, "
                "one line\nper input, titled with the record's name.\n\n") +
            options.mid(options.indexOf(QLatin1String("Options:"))) +

@@ -26,7 +26,9 @@ struct LogOptions {
     bool single = false;                          // unimeter's exchange instead of quadmeter's
     std::optional<std::uint8_t> input;            // with single: picked once at connect
     std::vector<std::uint8_t> inputs{0, 1, 2, 3}; // polled in this order
-    std::chrono::milliseconds period{0};          // per request; 0: the meter's own poll period
+    // Per request; absent: 100 ms single, 50 ms per input; 0: as fast as the board answers.
+    std::optional<std::chrono::milliseconds> period;
+    bool reconnect = false; // a board that goes away is waited for, not the end of the run
 
     std::optional<long long> count;                    // readings, then end
     std::optional<std::chrono::milliseconds> duration; // then end
@@ -38,7 +40,9 @@ struct LogOptions {
 
     trend::PlotRequest plot; // --plot RECORD --output FILE [--size] [--inputs] [--from] [--to]
 
+    // The poll period; zero when each request follows the last reading at once.
     std::chrono::milliseconds Period() const;
+    bool AsFastAsAnswered() const { return Period().count() == 0; }
 };
 
 struct ParsedOptions {

@@ -28,6 +28,10 @@ class ReplyPairing
         owed_.push_back(request);
     }
 
+    // What the board still owed is lost (LineSync said so): nothing is owed any more.
+    void Clear() { owed_.clear(); }
+    bool Owed() const { return !owed_.empty(); }
+
     // A read took `bytes` bytes as the reply to `expected`: whether that was the sole answer to
     // the sole request outstanding, asked for the same input.
     bool Took(std::size_t bytes, Request expected)

@@ -27,21 +27,39 @@ void pad(std::string &row, const std::string &text, std::size_t width, bool righ
     row += right ? fill + text : text + fill;
 }
 
+// The line without its line feed (and the blanks or carriage return before it).
+std::string_view lineText(std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+        line.remove_suffix(1);
+    return line;
+}
+
+bool passedOver(std::string_view text)
+{
+    const std::string_view header = core::CsvHeader().substr(0, core::CsvHeader().size() - 1);
+    return text.empty() || text == header;
+}
+
 } // namespace
 
-void RecordSummary::Add(std::string_view line)
+std::optional<core::RecordedReading> RecordLineReading(std::string_view line)
 {
     const bool whole = !line.empty() && line.back() == '\n';
-    std::string_view text = line;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.remove_suffix(1);
-    const std::string_view header = core::CsvHeader().substr(0, core::CsvHeader().size() - 1);
-    if (text.empty() || text == header)
-        return;
-    const auto r = whole ? core::ParseRecordLine(text) : std::nullopt;
+    const std::string_view text = lineText(line);
+    if (!whole || passedOver(text))
+        return std::nullopt;
+    return core::ParseRecordLine(text);
+}
+
+std::optional<core::RecordedReading> RecordSummary::Add(std::string_view line)
+{
+    if (passedOver(lineText(line)))
+        return std::nullopt;
+    auto r = RecordLineReading(line);
     if (!r) {
         ++unreadable_;
-        return;
+        return std::nullopt;
     }
     auto it = std::lower_bound(
         inputs_.begin(), inputs_.end(), r->input,
@@ -54,6 +72,7 @@ void RecordSummary::Add(std::string_view line)
     it->minVolts = std::min(it->minVolts, r->volts);
     it->maxVolts = std::max(it->maxVolts, r->volts);
     it->sumVolts += r->volts;
+    return r;
 }
 
 std::string FormatSummary(const RecordSummary &summary)

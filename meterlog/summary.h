@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/record_line.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,13 +21,19 @@ struct InputSummary {
     double sumVolts = 0;
 };
 
+// The reading on one line of a record as read, with its line feed: nothing for a line without
+// one (the end of a file whose writer was cut off), the CSV header, a blank line or a line that
+// is not a record.
+std::optional<core::RecordedReading> RecordLineReading(std::string_view line);
+
 class RecordSummary
 {
   public:
     // One line as read, with its line feed. A line without one (the end of a file whose writer
     // was cut off) or one that is not a record is left out and counted as unreadable; the CSV
     // header and blank lines are passed over.
-    void Add(std::string_view line);
+    // Returns the reading taken from it.
+    std::optional<core::RecordedReading> Add(std::string_view line);
 
     // In input order, the single-channel meter's first.
     const std::vector<InputSummary> &Inputs() const { return inputs_; }

@@ -250,13 +250,15 @@ void benchRedraw()
 }
 
 // The live window's own cost: CPU per refresh (chart, legend, readout, repaint) while it follows
-// the last two minutes of a full day, and the chart's drawing alone.
-void benchLiveRefresh()
+// the last two minutes of a full day, or the whole day, and the chart's drawing alone.
+void benchLiveRefresh(bool wholeDay)
 {
     trend::TTrendWindow w(QStringLiteral("bench"), trend::FourInputCurves());
     std::int64_t now = QDateTime::currentMSecsSinceEpoch();
     fillDay(now, Signals::Realistic, [&](const core::RecordEntry &e) { w.Add(e); });
     w.show();
+    if (wholeDay)
+        w.Chart()->ShowWholeSession();
     int refreshes = 0;
     QObject::connect(w.Chart(), &trend::TTrendChart::Refreshed, [&] { ++refreshes; });
     constexpr int WarmUp = 4;
@@ -291,10 +293,10 @@ void benchLiveRefresh()
         QPainter p(&image);
         w.Chart()->Painter().Paint(p, size, content);
     });
-    std::printf("live window following the last 2 minutes of a full day, chart %dx%d: %.2f ms of "
-                "CPU per refresh (every %lld ms while readings come), of which drawing the chart "
-                "%.2f ms\n",
-                size.width(), size.height(), perRefresh,
+    std::printf("live window following %s, chart %dx%d: %.2f ms of CPU per refresh (every "
+                "%lld ms while readings come), drawing the chart once %.2f ms\n",
+                wholeDay ? "a whole day" : "the last 2 minutes of a full day", size.width(),
+                size.height(), perRefresh,
                 static_cast<long long>(trend::TTrendChart::RefreshInterval.count()), drawing);
 }
 
@@ -521,7 +523,8 @@ int main(int argc, char **argv)
         return childMemory(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "--live") == 0) {
         QApplication app(argc, argv);
-        benchLiveRefresh();
+        benchLiveRefresh(false);
+        benchLiveRefresh(true);
         return 0;
     }
     if (argc >= 4 && std::strcmp(argv[1], "--cpu") == 0)
@@ -532,7 +535,8 @@ int main(int argc, char **argv)
         benchAppend();
         std::fflush(stdout);
         benchRedraw();
-        benchLiveRefresh();
+        benchLiveRefresh(false);
+        benchLiveRefresh(true);
         std::fflush(stdout);
     }
     benchMemory(argv[0]);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -236,6 +237,20 @@ bool TVaComm::WriteChar(std::uint8_t byte)
     if (port_.error() != QSerialPort::NoError)
         port_.clearError();
     return true;
+}
+
+bool TVaComm::InputWaiting() const
+{
+    if (!port_.isOpen())
+        return false;
+    if (port_.bytesAvailable() > 0)
+        return true;
+#ifdef Q_OS_UNIX
+    int queued = 0;
+    if (::ioctl(port_.handle(), FIONREAD, &queued) == 0)
+        return queued > 0;
+#endif
+    return false;
 }
 
 std::string TVaComm::ReadText()

@@ -45,6 +45,10 @@ class TVaComm : public QObject, public core::SerialLine
     void SetPortNum(int n);
 
     bool Active() const { return port_.isOpen(); }
+    // Received bytes are waiting to be read, in the component or still in the system's queue:
+    // the board has said something since the last read, whether or not the program has been
+    // scheduled to hear it.
+    bool InputWaiting() const;
     // "COM<n>": the device name pattern with %d replaced by the port number.
     QString DeviceName() const;
     // The device Open opens, as text for the user: the settings' Device when given, else the one

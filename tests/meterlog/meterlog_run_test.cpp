@@ -1,10 +1,12 @@
 #include "core/reading.h"
+#include "meterlog/record_gaps.h"
+#include "tests/platform/process_cpu.h"
 #include "tests/support/board_log.h"
 #include "tests/support/boardsim_process.h"
 #include "tests/support/comma_locale.h"
 #include "tests/support/event_wait.h"
-#include "tests/support/record_file.h"
 #include "tests/support/other_user.h"
+#include "tests/support/record_file.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -65,6 +67,7 @@ class Meterlog
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
     void Signal(int signal) { ::kill(pid_t(process_.processId()), signal); }
+    bool Running() const { return process_.state() == QProcess::Running; }
     qint64 ProcessId() const { return process_.processId(); }
     QString Out() { return QString::fromUtf8(out_ += process_.readAllStandardOutput()); }
     QStringList ErrLines()
@@ -418,42 +421,26 @@ TEST_F(MeterlogRun, SilentBoardIsReportedOnceAndAgainWhenItAnswers)
         EXPECT_TRUE(line == err[0] || line == err[1]) << line.toStdString();
 }
 
-// A board slower than the period: the meters' exchange then pairs bytes of two replies or
-// credits one input's reading to the next. Such readings stay out of the record, which is said
-// once; with a period the board keeps up with, every reading is recorded again.
-TEST_F(MeterlogRun, ReadingsOfOvertakenRequestsAreLeftOut)
+// A board slower than the period (replies 30 ms late, a reading's exchange longer than the
+// 50 ms period): a request never overtakes an unanswered one, so the board is asked as often
+// as it answers and every reading in the record is the board's own, none left out.
+TEST_F(MeterlogRun, SlowBoardIsAskedAsOftenAsItAnswers)
 {
     ASSERT_NO_FATAL_FAILURE(StartBoard({"--delay", "30"}));
-    struct Case {
-        QStringList args;
-        int messages;
-    };
-    const Case cases[] = {{{"--seconds", "1.5"}, 1}, {{"--count", "6", "--period", "250"}, 0}};
-    for (const Case &c : cases) {
-        const QString out = File("out.csv");
-        QFile::remove(out);
-        Meterlog run(QStringList{"--device", board_->Path(), "--output", out} + c.args);
-        const int status = run.Wait();
-        QStringList err = run.ErrLines();
-        // Every reading left out is a run that recorded nothing, and says why.
-        if (RecordFileReadings(out).empty()) {
-            EXPECT_EQ(status, 6);
-            ASSERT_FALSE(err.isEmpty());
-            EXPECT_EQ(err.takeLast(), "meterlog: no reading recorded: the board on " +
-                                          board_->Path() +
-                                          " answered, but always later than the period (a "
-                                          "longer --period helps)");
-        } else {
-            EXPECT_EQ(status, 0);
-        }
-        // A loaded machine that delays the ticks too can let some readings in between.
-        ASSERT_LE(err.size(), c.messages) << err.join('\n').toStdString();
-        if (!err.isEmpty()) {
-            EXPECT_TRUE(err[0].startsWith("meterlog: readings left out")) << err[0].toStdString();
-        }
-        for (const auto &r : RecordFileReadings(out))
-            EXPECT_EQ(r.reading, boardReadings_.at(r.input)) << r.time << " " << r.input;
-    }
+    const QString out = File("out.csv");
+    Meterlog run(QStringList{"--device", board_->Path(), "--output", out, "--count", "12"});
+    ASSERT_EQ(run.Wait(), 0) << run.ErrLines().join('\n').toStdString();
+    EXPECT_TRUE(run.ErrLines().isEmpty()) << run.ErrLines().join('\n').toStdString();
+    const auto readings = RecordFileReadings(out);
+    ASSERT_EQ(readings.size(), 12u);
+    for (const auto &r : readings)
+        EXPECT_EQ(r.reading, boardReadings_.at(r.input)) << r.time << " " << r.input;
+    // In turn, each reading the next input's: none was left out. (A machine so loaded that the
+    // board is not scheduled for a tenth of a second makes meterlog give up a reply; allow one.)
+    int inTurn = 0;
+    for (std::size_t i = 1; i < readings.size(); ++i)
+        inTurn += readings[i].input[1] == '0' + (readings[i - 1].input[1] - '0' + 1) % 4;
+    EXPECT_GE(inTurn, int(readings.size()) - 2);
 }
 
 // --summary of what meterlog recorded: per input the count and the volts; a cut-off last line
@@ -473,7 +460,9 @@ TEST_F(MeterlogRun, SummaryOfARecordedFile)
     Meterlog summary({"--summary", out});
     ASSERT_EQ(summary.Wait(), 0);
     const QStringList rows = summary.Out().split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(rows.size(), 5) << summary.Out().toStdString();
+    ASSERT_EQ(rows.size(), 6) << summary.Out().toStdString();
+    EXPECT_TRUE(rows[5].startsWith("gaps: none (no reading for over 1.000 s; one every 0."))
+        << rows[5].toStdString();
     EXPECT_TRUE(rows[0].startsWith("input    readings  first"));
     for (int i = 0; i < 4; ++i) {
         const QStringList cells = rows[i + 1].simplified().split(' ');
@@ -574,7 +563,9 @@ struct WireCase {
     const char *name;
     QStringList args;
     std::vector<unsigned> channels; // named in turn; empty for the single-channel poll
-    int pickedFirst = -1;           // the single-channel poll's input, picked once before all
+    const char *period;             // "0": as fast as the board answers
+    int count;
+    int pickedFirst = -1; // the single-channel poll's input, picked once before all
 };
 
 void PrintTo(const WireCase &c, std::ostream *os)
@@ -595,14 +586,20 @@ TEST_P(MeterlogWire, SpeaksTheMetersExchange)
     const QString log = File("board.log");
     ASSERT_NO_FATAL_FAILURE(StartBoard({"--pace", "--log", log}));
     // The period leaves every reply time to come, so that the order on the line is the
-    // exchange's own and not the reordering a tick that overtakes a reply causes.
-    Meterlog run(QStringList{"--device", board_->Path(), "--count", "16", "--period", "200",
-                             "--output", File("out.csv")} +
+    // exchange's own and not the reordering a tick that overtakes a reply causes; at period 0
+    // each request waits for the reading before it anyway.
+    Meterlog run(QStringList{"--device", board_->Path(), "--count", QString::number(c.count),
+                             "--period", c.period, "--output", File("out.csv")} +
                  c.args);
     ASSERT_EQ(run.Wait(), 0);
     ASSERT_EQ(board_->Terminate(), 0);
+    // Every reading whole and the input's own, however fast they came.
+    const auto readings = RecordFileReadings(File("out.csv"));
+    EXPECT_EQ(int(readings.size()), c.count);
+    for (const auto &r : readings)
+        EXPECT_EQ(r.reading, boardReadings_.at(r.input.empty() ? "A0" : r.input)) << r.input;
     std::vector<LoggedByte> bytes = ReadBoardLog(log);
-    ASSERT_GE(bytes.size(), 16u * 2);
+    ASSERT_GE(bytes.size(), std::size_t(c.count) * 2);
     if (c.pickedFirst >= 0) {
         EXPECT_EQ(int(bytes.front().byte), c.pickedFirst) << "the input picked at connect";
         bytes.erase(bytes.begin());
@@ -656,10 +653,174 @@ TEST_P(MeterlogWire, SpeaksTheMetersExchange)
 
 INSTANTIATE_TEST_SUITE_P(
     Meterlog, MeterlogWire,
-    testing::Values(WireCase{"FourInputs", {}, {0, 1, 2, 3}},
-                    WireCase{"ChosenInputs", {"--inputs", "3,1"}, {3, 1}},
-                    WireCase{"SingleChannel", {"--single"}, {}},
-                    WireCase{"SingleChannelPickedInput", {"--single", "--input", "3"}, {}, 3}),
+    testing::Values(
+        WireCase{"FourInputs", {}, {0, 1, 2, 3}, "200", 16},
+        WireCase{"ChosenInputs", {"--inputs", "3,1"}, {3, 1}, "200", 16},
+        WireCase{"SingleChannel", {"--single"}, {}, "200", 16},
+        WireCase{"FourInputsAsFast", {}, {0, 1, 2, 3}, "0", 80},
+        WireCase{"ChosenInputsAsFast", {"--inputs", "2,0"}, {2, 0}, "0", 80},
+        WireCase{"SingleChannelAsFast", {"--single"}, {}, "0", 200},
+        WireCase{"SingleChannelPickedInput", {"--single", "--input", "3"}, {}, "200", 16, 3},
+        WireCase{"SingleChannelPickedInputAsFast", {"--single", "--input", "3"}, {}, "0", 200, 3}),
     [](const auto &info) { return std::string(info.param.name); });
+
+struct LostReplyCase {
+    const char *name;
+    QStringList args;
+};
+
+void PrintTo(const LostReplyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MeterlogLostReply : public MeterlogRun, public testing::WithParamInterface<LostReplyCase>
+{
+};
+
+// At period 0 a reply the line lost is asked for again after the wait, and logging goes on with
+// every reading the board's own: the lost byte is not counted against the next request, and no
+// byte is taken for the reply to the wrong one.
+TEST_P(MeterlogLostReply, AsksAgainAndGoesOn)
+{
+    const LostReplyCase &c = GetParam();
+    const QString log = File("board.log");
+    ASSERT_NO_FATAL_FAILURE(StartBoard({"--pace", "--drop", "9", "--log", log}));
+    const QString out = File("out.csv");
+    Meterlog run(
+        QStringList{"--device", board_->Path(), "--period", "0", "--count", "40", "--output", out} +
+        c.args);
+    ASSERT_EQ(run.Wait(), 0) << run.ErrLines().join('\n').toStdString();
+    for (const QString &line : run.ErrLines())
+        EXPECT_TRUE(line.startsWith("meterlog: the board") ||
+                    line.startsWith("meterlog: readings left out"))
+            << line.toStdString();
+    const auto readings = RecordFileReadings(out);
+    ASSERT_EQ(readings.size(), 40u);
+    for (const auto &r : readings)
+        EXPECT_EQ(r.reading, boardReadings_.at(r.input.empty() ? "A0" : r.input)) << r.input;
+    // Asked again: a request that follows a request with no 0xFF between, its low byte lost.
+    ASSERT_EQ(board_->Terminate(), 0);
+    const std::vector<LoggedByte> bytes = ReadBoardLog(log);
+    int askedAgain = 0;
+    bool requested = false; // a request went out since the last 0xFF
+    for (const LoggedByte &b : bytes) {
+        if (b.byte == 0xFE) {
+            askedAgain += requested;
+            requested = true;
+        } else if (b.byte == 0xFF) {
+            requested = false;
+        }
+    }
+    // Every ninth reply byte is dropped: some of them are low bytes.
+    EXPECT_GE(askedAgain, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Meterlog, MeterlogLostReply,
+                         testing::Values(LostReplyCase{"SingleChannel", {"--single"}},
+                                         LostReplyCase{"FourInputs", {}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct ReconnectCase {
+    const char *name;
+    QStringList args;
+    bool killed; // gone at once, its link left behind; else ended, link removed
+};
+
+void PrintTo(const ReconnectCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MeterlogReconnect : public MeterlogRun, public testing::WithParamInterface<ReconnectCase>
+{
+};
+
+// With --reconnect a board that goes away (pulled, reset) is said once; meterlog waits for its
+// device path to come back without spending the processor, opens it again and goes on into
+// the same record, whose summary then shows the gap.
+TEST_P(MeterlogReconnect, WaitsForTheSamePathAndAppends)
+{
+    const ReconnectCase &c = GetParam();
+    const QString link = File("ttyACM0");
+    ASSERT_NO_FATAL_FAILURE(StartBoard({"--link", link}));
+    const QString out = File("out.csv");
+    Meterlog run(QStringList{"--device", link, "--reconnect", "--output", out} + c.args);
+    ASSERT_TRUE(WaitUntil([&] { return RecordFileReadings(out).size() >= 3; }, WaitMs));
+
+    if (c.killed)
+        board_->Kill();
+    else
+        ASSERT_EQ(board_->Terminate(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !run.ErrLines().isEmpty(); }, WaitMs));
+    const std::size_t before = RecordFileReadings(out).size();
+    // Waiting costs nothing: no polling of the missing device.
+    const auto cpuBefore = ProcessCpuTime(run.ProcessId());
+    QElapsedTimer away;
+    away.start();
+    RunEventLoopFor(1s);
+    const auto cpu = ProcessCpuTime(run.ProcessId()) - cpuBefore;
+    const qint64 awayMs = away.elapsed();
+    EXPECT_LT(cpu.count(), awayMs * 1000 / 10) << "busy while the board is away";
+    ASSERT_TRUE(run.Running());
+    EXPECT_EQ(RecordFileReadings(out).size(), before);
+
+    // The board comes back at the same path, reading other values.
+    BoardsimProcess back({"--link", link, "--reading", "0=700", "--reading", "1=701", "--reading",
+                          "2=702", "--reading", "3=703"});
+    ASSERT_TRUE(back.Started()) << back.Errors().toStdString();
+    const auto fromBack = [&] {
+        const auto readings = RecordFileReadings(out);
+        return std::count_if(readings.begin(), readings.end(),
+                             [](const auto &r) { return r.reading >= 700; });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return fromBack() >= 4; }, WaitMs));
+    run.Signal(SIGINT);
+    ASSERT_EQ(run.Wait(), 0);
+
+    const QStringList err = run.ErrLines();
+    ASSERT_EQ(err.size(), 2) << err.join('\n').toStdString();
+    EXPECT_TRUE(err[0].startsWith("meterlog: the board on " + link + " went away: "))
+        << err[0].toStdString();
+    EXPECT_TRUE(err[0].endsWith("; waiting for " + link + " to come back")) << err[0].toStdString();
+    EXPECT_EQ(err[1].toStdString(),
+              ("meterlog: the board on " + link + " is back; logging again").toStdString());
+
+    // One record: one header, the first board's readings, then the second's, never mixed.
+    EXPECT_TRUE(RecordFileIsWhole(out));
+    EXPECT_EQ(RecordFileLines(out).count("time,input,reading,volts"), 1);
+    const auto readings = RecordFileReadings(out);
+    std::size_t firstBack = 0;
+    while (firstBack < readings.size() && readings[firstBack].reading < 700)
+        ++firstBack;
+    ASSERT_GE(firstBack, 3u);
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        const auto &r = readings[i];
+        const std::string input = r.input.empty() ? "A0" : r.input;
+        const int expected = i < firstBack ? boardReadings_.at(input) : 700 + (input[1] - '0');
+        EXPECT_EQ(r.reading, expected) << i;
+    }
+
+    // The summary lists the time away as the one gap, from the last reading before it.
+    Meterlog summary({"--summary", out});
+    ASSERT_EQ(summary.Wait(), 0);
+    const auto lastBefore = meterlog::RecordTimeMilliseconds(readings[firstBack - 1].time);
+    const auto firstAfter = meterlog::RecordTimeMilliseconds(readings[firstBack].time);
+    ASSERT_TRUE(lastBefore && firstAfter);
+    EXPECT_GE(*firstAfter - *lastBefore, awayMs);
+    const QString gapRow =
+        QString::fromStdString(readings[firstBack - 1].time) + "  " +
+        QString::fromStdString(meterlog::DurationText(*firstAfter - *lastBefore));
+    const QString text = summary.Out();
+    EXPECT_TRUE(text.contains("\ngaps: 1 (")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\n" + gapRow + "\n")) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Meterlog, MeterlogReconnect,
+                         testing::Values(ReconnectCase{"FourInputsBoardKilled", {}, true},
+                                         ReconnectCase{"SingleChannelAsFastBoardEnded",
+                                                       {"--single", "--period", "0"},
+                                                       false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -44,6 +44,15 @@ TEST(MeterlogOptions, DefaultsFollowTheMeters)
     EXPECT_EQ(chosen.options->count, 7);
     EXPECT_EQ(chosen.options->output, QStringLiteral("run.csv"));
 
+    EXPECT_FALSE(four.options->AsFastAsAnswered());
+    EXPECT_FALSE(four.options->reconnect);
+    // 0 is no longer "the default": it asks for a request right after each reading.
+    const auto fast = parse({"--period", "0", "--reconnect"});
+    ASSERT_TRUE(fast.options) << fast.error.toStdString();
+    EXPECT_EQ(fast.options->Period(), 0ms);
+    EXPECT_TRUE(fast.options->AsFastAsAnswered());
+    EXPECT_TRUE(fast.options->reconnect);
+
     const auto summary = parse({"--summary", "run.csv"});
     ASSERT_TRUE(summary.options);
     EXPECT_EQ(summary.options->action, LogOptions::Action::Summary);
@@ -117,10 +126,13 @@ TEST(MeterlogOptions, RefusesWhatItCannotDo)
         {"InputsEmpty", {"--inputs", ""}, "--inputs needs distinct inputs 0 to 3, e.g. 0,2: ''"},
         {"PeriodTooShort",
          {"--period", "5"},
-         "--period needs milliseconds from 10 to 3600000: '5'"},
+         "--period needs 0 or milliseconds from 10 to 3600000: '5'"},
+        {"PeriodNegative",
+         {"--period", "-1"},
+         "--period needs 0 or milliseconds from 10 to 3600000: '-1'"},
         {"PeriodNotANumber",
          {"--period", "fast"},
-         "--period needs milliseconds from 10 to 3600000: 'fast'"},
+         "--period needs 0 or milliseconds from 10 to 3600000: 'fast'"},
         {"CountZero", {"--count", "0"}, "--count needs a number from 1: '0'"},
         {"SecondsNegative",
          {"--seconds", "-1"},
@@ -137,6 +149,7 @@ TEST(MeterlogOptions, RefusesWhatItCannotDo)
         {"SummaryWithOthers",
          {"--summary", "run.csv", "--single"},
          "--summary takes no other option"},
+        {"ReconnectTakesNoValue", {"--reconnect=yes"}, "Unexpected value after '--reconnect'."},
     };
     for (const RefusedCase &c : cases) {
         const auto parsed = parse(c.args);

@@ -104,11 +104,6 @@ QString text(const std::string &s)
     return QString::fromStdString(s);
 }
 
-QString tr(const char *source)
-{
-    return QCoreApplication::translate("trend::ChartPainter", source);
-}
-
 } // namespace
 
 struct ChartPainter::Layout {
@@ -326,11 +321,13 @@ void ChartPainter::Paint(QPainter &p, QSize size, const ChartContent &content) c
                              ? text(firstDay)
                              : text(firstDay) + QStringLiteral(" \u2013 ") + text(lastDay);
     p.drawText(QRect(a.left, bottom + TickLength + 2 + l.lineHeight + 2, a.width, l.lineHeight),
-               Qt::AlignCenter, tr("Hora local (%1)").arg(days));
+               Qt::AlignCenter,
+               QCoreApplication::translate("trend::ChartPainter", "Hora local (%1)").arg(days));
     p.save();
     p.translate(Gap, a.top + a.height / 2.0);
     p.rotate(-90);
-    p.drawText(QRectF(-a.height / 2.0, 0, a.height, l.lineHeight), Qt::AlignCenter, tr("Voltios"));
+    p.drawText(QRectF(-a.height / 2.0, 0, a.height, l.lineHeight), Qt::AlignCenter,
+               QCoreApplication::translate("trend::ChartPainter", "Voltios"));
     p.restore();
 
     // The curves.

@@ -14,6 +14,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace trend
 {
@@ -79,7 +80,8 @@ void TTrendChart::refresh()
     const bool moved = view_.SetSession(
         store_.FirstTime(), last, highest ? std::optional(VoltsOfRaw(*highest)) : std::nullopt);
     if (moved || (last && *last >= view_.Time().from))
-        stale();
+        if (changesPicture())
+            stale();
     if (pointer_)
         pointAt(*pointer_);
     if (QAccessible::isActive()) {
@@ -87,6 +89,23 @@ void TTrendChart::refresh()
         QAccessible::updateAccessibility(&event);
     }
     emit Refreshed();
+}
+
+bool TTrendChart::changesPicture() const
+{
+    // Whether what came since the picture was drawn moves anything by a pixel or more: a view
+    // of a whole day gains a pixel only every minute or so, and is drawn again only then.
+    if (pictureStale_ || view_.Volts() != drawnVolts_)
+        return true;
+    const TimeRange &now = view_.Time();
+    const double pixelsPerMillisecond = double(std::max(1, width())) / double(now.Span());
+    const auto pixels = [&](std::int64_t ms) {
+        return std::abs(double(ms)) * pixelsPerMillisecond;
+    };
+    if (pixels(now.from - drawnTime_.from) >= 1.0 || pixels(now.to - drawnTime_.to) >= 1.0)
+        return true;
+    const auto last = store_.LastTime();
+    return last && *last != drawnLast_ && drawnLast_ <= now.to && pixels(*last - drawnLast_) >= 1.0;
 }
 
 void TTrendChart::SetCurveVisible(int curve, bool visible)
@@ -177,6 +196,9 @@ void TTrendChart::render()
     p.setRenderHint(QPainter::Antialiasing, false);
     painter_.Paint(p, size(), content());
     pictureStale_ = false;
+    drawnTime_ = view_.Time();
+    drawnVolts_ = view_.Volts();
+    drawnLast_ = store_.LastTime().value_or(std::numeric_limits<std::int64_t>::min() / 2);
 }
 
 void TTrendChart::paintEvent(QPaintEvent *)
@@ -350,7 +372,8 @@ void TTrendChart::pointAt(QPoint position)
     const PlotArea a = Plot();
     std::optional<QPointF> nearest;
     QString text;
-    if (QRect(a.left, a.top, a.width, a.height).contains(position)) {
+    const QRectF plot(a.left, a.top, a.width, a.height);
+    if (plot.contains(position)) {
         const std::int64_t t = TimeAtX(a, view_.Time(), position.x());
         double best = 0.0;
         for (int c = 0; c < store_.Curves() && c < int(curves_.size()); ++c) {
@@ -363,6 +386,8 @@ void TTrendChart::pointAt(QPoint position)
                     continue;
                 const QPointF at(XOfTime(a, view_.Time(), curve.Time(p)),
                                  YOfVolts(a, view_.Volts(), VoltsOfRaw(curve.Raw(p))));
+                if (!plot.contains(at))
+                    continue; // off the plot (zoomed in): not what the pointer points at
                 const double d = std::hypot(at.x() - position.x(), at.y() - position.y());
                 if (!nearest || d < best) {
                     best = d;

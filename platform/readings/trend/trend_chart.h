@@ -22,9 +22,10 @@ QString VoltsReadoutText(std::uint16_t raw);
 
 // The trend's chart in the window: the session's curves against time, following the newest
 // readings or showing what the user zoomed to. Readings come often (twenty a second from the
-// four-channel meter), so they only mark the chart stale; it is drawn again twice a second (the
-// last two minutes move some four pixels meanwhile), and only while it is on screen: so the
-// trend costs the meter's window less than half of what its own exchanges do. The picture is kept
+// four-channel meter), so they only mark the chart stale; it is drawn again at most twice a
+// second (the last two minutes move some four pixels meanwhile), only when something moved by a
+// pixel (a whole day's view, about once a minute), and only while it is on screen: so the trend
+// costs the meter's window less than half of what its own exchanges do. The picture is kept
 // and merely copied for everything else that repaints the widget (the cursor's mark, the zoom box).
 //
 // Mouse: the wheel zooms the time around the pointer, dragging pans, dragging with Shift or the
@@ -89,6 +90,7 @@ class TTrendChart : public QWidget
     void refresh();
     void viewChangedByUser();
     void stale();
+    bool changesPicture() const;
     void render();
     void pointAt(QPoint position);
     void setReadout(const QString &text);
@@ -102,6 +104,9 @@ class TTrendChart : public QWidget
     QTimer refreshTimer_;
     QImage picture_;
     bool pictureStale_ = true;
+    TimeRange drawnTime_;
+    VoltsRange drawnVolts_;
+    std::int64_t drawnLast_ = 0;
     bool sessionChanged_ = false;
 
     Drag drag_ = Drag::None;

@@ -45,7 +45,6 @@ TTrendWindow::TTrendWindow(const QString &programTitle, std::vector<TrendCurve> 
       store_(int(curves_.size()))
 {
     InstallTrendAccessibility();
-    setAttribute(Qt::WA_DeleteOnClose, false);
     updateTitle();
 
     wholeSession_ = new QPushButton(tr("Toda la &sesión"), this);
