@@ -249,26 +249,14 @@ void benchRedraw()
     }
 }
 
-// The live window's own cost: CPU per refresh (chart, legend, readout, repaint) while it follows
-// the last two minutes of a full day, or the whole day, and the chart's drawing alone.
-void benchLiveRefresh(bool wholeDay)
+// A refresh interval's worth of quadmeter readings (one each 50 ms), then the window catches
+// up and repaints; so many times.
+[[gnu::noinline]] void refreshCycles(trend::TTrendWindow &w, std::int64_t &now, int cycles)
 {
-    trend::TTrendWindow w(QStringLiteral("bench"), trend::FourInputCurves());
-    std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-    fillDay(now, Signals::Realistic, [&](const core::RecordEntry &e) { w.Add(e); });
-    w.show();
-    if (wholeDay)
-        w.Chart()->ShowWholeSession();
     int refreshes = 0;
-    QObject::connect(w.Chart(), &trend::TTrendChart::Refreshed, [&] { ++refreshes; });
-    constexpr int WarmUp = 4;
-    constexpr int Cycles = 24;
-    double start = 0;
-    for (int cycle = -WarmUp; cycle < Cycles; ++cycle) {
-        if (cycle == 0)
-            start = threadMs(); // after the window's first paint
-        // A refresh interval's worth of quadmeter readings (one each 50 ms), then the window
-        // catches up.
+    const auto counting =
+        QObject::connect(w.Chart(), &trend::TTrendChart::Refreshed, [&] { ++refreshes; });
+    for (int cycle = 0; cycle < cycles; ++cycle) {
         for (int i = 0; i < int(trend::TTrendChart::RefreshInterval.count() / 50); ++i) {
             now += 50;
             core::RecordEntry e;
@@ -285,6 +273,24 @@ void benchLiveRefresh(bool wholeDay)
             loop.exec();
         QCoreApplication::processEvents(); // the repaint
     }
+    QObject::disconnect(counting);
+}
+
+// The live window's own cost: CPU per refresh (chart, legend, readout, repaint) while it follows
+// the last two minutes of a full day, or the whole day, and the chart's drawing alone.
+void benchLiveRefresh(bool wholeDay)
+{
+    trend::TTrendWindow w(QStringLiteral("bench"), trend::FourInputCurves());
+    std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    fillDay(now, Signals::Realistic, [&](const core::RecordEntry &e) { w.Add(e); });
+    w.show();
+    if (wholeDay)
+        w.Chart()->ShowWholeSession();
+    constexpr int WarmUp = 4;
+    constexpr int Cycles = 24;
+    refreshCycles(w, now, WarmUp); // past the window's first paint
+    const double start = threadMs();
+    refreshCycles(w, now, Cycles);
     const double perRefresh = (threadMs() - start) / Cycles;
     const QSize size = w.Chart()->size();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);

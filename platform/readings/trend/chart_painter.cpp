@@ -26,12 +26,12 @@ const QColor GridColour(226, 226, 226);
 const QColor FrameColour(110, 110, 110);
 const QColor TextColour(0, 0, 0);
 
-// Builds a path of line segments kept inside a rectangle (Liang-Barsky), starting a new
-// subpath only where the line left the rectangle or was broken.
-class ClippedPath
+// Builds polylines kept inside a rectangle (Liang-Barsky), starting a new one only where the
+// line left the rectangle or was broken.
+class ClippedLines
 {
   public:
-    explicit ClippedPath(const QRectF &clip) : clip_(clip) {}
+    explicit ClippedLines(const QRectF &clip) : clip_(clip) {}
 
     void MoveTo(QPointF p)
     {
@@ -47,20 +47,25 @@ class ClippedPath
         }
         QPointF a = from_, b = p;
         from_ = p;
-        if (!clip(a, b)) {
+        if (!(inside(a) && inside(b)) && !clip(a, b)) {
             connected_ = false;
             return;
         }
-        if (!connected_ || a != last_)
-            path_.moveTo(a);
-        path_.lineTo(b);
+        if (!connected_ || a.x() != last_.x() || a.y() != last_.y())
+            lines_.emplace_back(QPolygonF{a});
+        lines_.back() << b;
         last_ = b;
         // A clipped end means the line left the rectangle: what follows starts afresh.
-        connected_ = b == p;
+        connected_ = b.x() == p.x() && b.y() == p.y();
     }
-    QPainterPath Take() { return std::move(path_); }
+    std::vector<QPolygonF> Take() { return std::move(lines_); }
 
   private:
+    bool inside(QPointF p) const
+    {
+        return p.x() >= clip_.left() && p.x() <= clip_.right() && p.y() >= clip_.top() &&
+               p.y() <= clip_.bottom();
+    }
     bool clip(QPointF &a, QPointF &b) const
     {
         const double dx = b.x() - a.x(), dy = b.y() - a.y();
@@ -92,7 +97,7 @@ class ClippedPath
     }
 
     QRectF clip_;
-    QPainterPath path_;
+    std::vector<QPolygonF> lines_;
     QPointF from_;
     QPointF last_;
     bool penDown_ = false;
@@ -161,7 +166,8 @@ ChartPainter::Layout ChartPainter::layout(QSize size, const ChartContent &conten
     return l;
 }
 
-void ChartPainter::drawCurve(QPainter &p, const QPainterPath &path, const QColor &colour) const
+void ChartPainter::drawCurve(QPainter &p, const std::vector<QPolygonF> &lines,
+                             const QColor &colour) const
 {
     const int device = p.device() ? p.device()->devType() : QInternal::UnknownDevice;
     const bool raster =
@@ -172,21 +178,13 @@ void ChartPainter::drawCurve(QPainter &p, const QPainterPath &path, const QColor
         pen.setCapStyle(Qt::FlatCap);
         pen.setJoinStyle(Qt::RoundJoin);
         p.setPen(pen);
-        p.drawPath(path);
+        p.drawPath(PathOf(lines));
         return;
     }
-    // On pixels, hairlines: the one line the rasterizer draws without building an outline of
-    // the whole curve (a noisy day of readings stroked as one wide outline has millions of
-    // crossing edges and takes seconds to fill), and as polylines, which it takes faster than
-    // a path. A wider line is hairlines side by side along the diagonal, thickening level and
-    // upright stretches alike.
-    std::vector<QPolygonF> lines;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
-        if (e.isMoveTo() || lines.empty())
-            lines.emplace_back();
-        lines.back() << QPointF(e.x, e.y);
-    }
+    // On pixels, hairline polylines: the one line the rasterizer draws without building an
+    // outline of the whole curve (a noisy day of readings stroked as one wide outline has
+    // millions of crossing edges and takes seconds to fill). A wider line is hairlines side by
+    // side along the diagonal, thickening level and upright stretches alike.
     p.setPen(QPen(colour, 0.0));
     const int passes = std::max(1, int(std::ceil(lineWidth_)));
     const double spread = std::max(0.0, lineWidth_ - 1.0);
@@ -202,11 +200,19 @@ PlotArea ChartPainter::Plot(QSize size, const ChartContent &content) const
     return layout(size, content).plot;
 }
 
-QPainterPath ChartPainter::CurvePath(const CurveReadings &curve, const PlotArea &area,
-                                     const TimeRange &time, const VoltsRange &volts)
+QPainterPath ChartPainter::PathOf(const std::vector<QPolygonF> &lines)
+{
+    QPainterPath path;
+    for (const QPolygonF &line : lines)
+        path.addPolygon(line);
+    return path;
+}
+
+std::vector<QPolygonF> ChartPainter::CurveLines(const CurveReadings &curve, const PlotArea &area,
+                                                const TimeRange &time, const VoltsRange &volts)
 {
     const DecimatedCurve d = Decimate(curve, time, area.width, GapThreshold(curve));
-    ClippedPath path(QRectF(area.left, area.top, area.width, area.height));
+    ClippedLines path(QRectF(area.left, area.top, area.width, area.height));
     const auto y = [&](std::uint16_t raw) { return YOfVolts(area, volts, VoltsOfRaw(raw)); };
     bool started = false;
     if (d.before) {
@@ -281,17 +287,15 @@ void ChartPainter::Paint(QPainter &p, QSize size, const ChartContent &content) c
     }
 
     // Grid, ticks and labels.
-    const int right = a.left + a.width;
     const int bottom = a.top + a.height;
-    p.setPen(QPen(GridColour, 0));
-    for (const double v : l.voltsTicks) {
-        const double yy = YOfVolts(a, content.volts, v);
-        p.drawLine(QPointF(a.left, yy), QPointF(right, yy));
-    }
-    for (const std::int64_t t : l.timeTicks) {
-        const double xx = std::floor(XOfTime(a, content.time, t)) + 0.5;
-        p.drawLine(QPointF(xx, a.top), QPointF(xx, bottom));
-    }
+    // Level and upright one-pixel lines as rectangles: filled spans, much cheaper on pixels
+    // than lines through the stroker.
+    for (const double v : l.voltsTicks)
+        p.fillRect(QRectF(a.left, std::floor(YOfVolts(a, content.volts, v)), a.width, 1.0),
+                   GridColour);
+    for (const std::int64_t t : l.timeTicks)
+        p.fillRect(QRectF(std::floor(XOfTime(a, content.time, t)), a.top, 1.0, a.height),
+                   GridColour);
     p.setPen(QPen(FrameColour, 0));
     p.drawRect(QRectF(a.left - 0.5, a.top - 0.5, a.width + 1.0, a.height + 1.0));
     for (const double v : l.voltsTicks) {
@@ -340,7 +344,7 @@ void ChartPainter::Paint(QPainter &p, QSize size, const ChartContent &content) c
             anyReading = anyReading || !curve.Empty();
             if (!look.visible || curve.Empty())
                 continue;
-            drawCurve(p, CurvePath(curve, a, content.time, content.volts), look.colour);
+            drawCurve(p, CurveLines(curve, a, content.time, content.volts), look.colour);
         }
     }
     if (!anyReading && !content.emptyText.isEmpty()) {

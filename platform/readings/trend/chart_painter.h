@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -54,14 +55,16 @@ class ChartPainter
     PlotArea Plot(QSize size, const ChartContent &content) const;
     void Paint(QPainter &painter, QSize size, const ChartContent &content) const;
 
-    // The curve's line as drawn on the plot.
-    static QPainterPath CurvePath(const CurveReadings &curve, const PlotArea &area,
-                                  const TimeRange &time, const VoltsRange &volts);
+    // The curve's line as drawn on the plot: polylines inside the plot area.
+    static std::vector<QPolygonF> CurveLines(const CurveReadings &curve, const PlotArea &area,
+                                             const TimeRange &time, const VoltsRange &volts);
+    // Those polylines as one path (a vector picture's curve).
+    static QPainterPath PathOf(const std::vector<QPolygonF> &lines);
 
   private:
     struct Layout;
     Layout layout(QSize size, const ChartContent &content) const;
-    void drawCurve(QPainter &p, const QPainterPath &path, const QColor &colour) const;
+    void drawCurve(QPainter &p, const std::vector<QPolygonF> &lines, const QColor &colour) const;
 
     QFont font_;
     double lineWidth_ = 1.0;
