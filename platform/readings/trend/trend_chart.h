@@ -22,10 +22,10 @@ QString VoltsReadoutText(std::uint16_t raw);
 
 // The trend's chart in the window: the session's curves against time, following the newest
 // readings or showing what the user zoomed to. Readings come often (twenty a second from the
-// four-channel meter), so they only mark the chart stale; it is drawn again at most twice a
-// second (the last two minutes move some four pixels meanwhile), only when something moved by a
-// pixel (a whole day's view, about once a minute), and only while it is on screen: so the trend
-// costs the meter's window less than half of what its own exchanges do. The picture is kept
+// four-channel meter), so they only mark the chart stale; it is drawn again at most once a
+// second (the last two minutes move some seven pixels meanwhile), only when something moved by
+// a pixel (a whole day's view, about once a minute), and only while it is on screen: so the
+// trend costs the meter's window well under half of what its own exchanges do. The picture is kept
 // and merely copied for everything else that repaints the widget (the cursor's mark, the zoom box).
 //
 // Mouse: the wheel zooms the time around the pointer, dragging pans, dragging with Shift or the
@@ -35,7 +35,7 @@ class TTrendChart : public QWidget
 {
     Q_OBJECT
   public:
-    static constexpr std::chrono::milliseconds RefreshInterval{500};
+    static constexpr std::chrono::milliseconds RefreshInterval{1000};
 
     TTrendChart(const SessionStore &store, std::vector<TrendCurve> curves,
                 QWidget *parent = nullptr);
