@@ -97,20 +97,12 @@ void Simulator::receive(const std::uint8_t *bytes, std::size_t n, Clock::time_po
             continue;
         }
         // On a line the board has a byte only once its stop bit is in, one byte time after it
-        // started, and a byte starts only when the one before it has gone through.
+        // started, and a byte starts only when the one before it has gone through. The board
+        // takes it as of then: its reply starts no sooner, and its log says that moment.
         const Clock::time_point start =
             lastReceived_ == Clock::time_point::min() ? now : std::max(now, lastReceived_);
         lastReceived_ = start + ByteTime;
-        if (input_.size() < MaxQueued)
-            input_.emplace_back(lastReceived_, bytes[i]);
-    }
-}
-
-void Simulator::takeDue(Clock::time_point now)
-{
-    while (!input_.empty() && input_.front().first <= now) {
-        take(input_.front().second, now);
-        input_.pop_front();
+        take(bytes[i], lastReceived_);
     }
 }
 
@@ -212,8 +204,7 @@ std::optional<std::chrono::nanoseconds> Simulator::timeout(Clock::time_point now
     Clock::time_point wake = nextUnsolicited_;
     if (!output_.empty() && !outputBlocked_)
         wake = std::min(wake, writeTime(output_.front().first));
-    if (!input_.empty())
-        wake = std::min(wake, input_.front().first);
+
     if (wake == Clock::time_point::max()) {
         if (outputBlocked_)
             return std::chrono::milliseconds(50);
@@ -262,7 +253,6 @@ bool Simulator::Turn(const sigset_t &waitMask)
                 std::chrono::duration<double, std::milli>(options_.unsolicitedMs));
             nextUnsolicited_ = std::max(nextUnsolicited_ + period, now + period / 2);
         }
-        takeDue(now);
         sendDue(now);
         sendFlood();
 

@@ -56,7 +56,6 @@ class Simulator
     double seconds(Clock::time_point t) const;
     void receive(const std::uint8_t *bytes, std::size_t n, Clock::time_point now);
     void take(std::uint8_t byte, Clock::time_point now);
-    void takeDue(Clock::time_point now);
     void queue(std::uint8_t byte, Clock::time_point due);
     Clock::time_point writeTime(Clock::time_point due) const;
     void sendDue(Clock::time_point now);
@@ -76,9 +75,7 @@ class Simulator
     bool outputBlocked_ = false;
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastSent_ = Clock::time_point::min();
-    // Paced: bytes the meter wrote that are still on their way down the line, each with the
-    // moment its stop bit reaches the board.
-    std::deque<std::pair<Clock::time_point, std::uint8_t>> input_;
+    // Paced: when the stop bit of the last byte the meter wrote reaches the board.
     Clock::time_point lastReceived_ = Clock::time_point::min();
     Clock::time_point nextUnsolicited_ = Clock::time_point::max();
     std::deque<std::pair<Clock::time_point, std::uint8_t>> output_;

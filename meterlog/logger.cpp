@@ -232,10 +232,6 @@ void MeterLogger::arrival()
     case core::Taken::What::Reading:
         completed(taken, pairing_.Took(taken.bytesRead, {ReplyPairing::Kind::High, taken.input}) &&
                              lowTrusted_);
-        // With period 0 the next request goes out now, trusted reading or not, unless the
-        // reading waits to be shown the board's own.
-        if (!stopped_ && !sync_.Holding())
-            schedule_.ReadingComplete();
         return;
     }
 }
@@ -246,11 +242,16 @@ void MeterLogger::completed(const core::Taken &reading, bool trusted)
     const int input = options_.single && options_.input ? int(*options_.input) : reading.input;
     if (answers_.Reading() == AnswerWatch::Change::AnswersAgain)
         messages_.Say(QStringLiteral("the board on %1 answers again").arg(board_));
+    const platform::RecordClock::Now now = clock_.Read();
     // The first reading after a loss only tests whether the line is in step again.
     if (!sync_.Completed(LineSync::Clock::now())) {
         armSyncCheck();
         return;
     }
+    // At period 0 the next request goes out first, trusted reading or not, so that the line
+    // works while the record is written; not after the last reading of --count.
+    if (!(trusted && options_.count && readings_ + 1 >= *options_.count))
+        schedule_.ReadingComplete();
     // The meters show a reading of two replies for a moment; a record would keep it for good.
     if (!trusted) {
         ++leftOut_;
@@ -268,7 +269,6 @@ void MeterLogger::completed(const core::Taken &reading, bool trusted)
         return;
     }
     leftOutInARow_ = 0;
-    const platform::RecordClock::Now now = clock_.Read();
     take(core::RecordEntry{now.utcMilliseconds, now.utcOffsetMinutes, input, reading.reading,
                            reading.volts});
 }

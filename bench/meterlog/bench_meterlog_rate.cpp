@@ -29,6 +29,9 @@ constexpr double ChannelPauseSeconds = 0.005;
 // 0xFE, low byte, 0xFF, high byte; the four-channel poll adds its channel byte and the pause.
 constexpr double SingleLimit = 1.0 / (4 * ByteSeconds);
 constexpr double FourLimit = 1.0 / (5 * ByteSeconds + ChannelPauseSeconds);
+// The pause runs from the moment the channel byte is handed over, so that byte crosses the line
+// inside it: what the line itself allows over four inputs.
+constexpr double FourWireLimit = 1.0 / (4 * ByteSeconds + ChannelPauseSeconds);
 
 // Raw readings per input: boardsim's are given as readings, avrsim's as millivolts at 5 V that
 // the simulated converter reads as mv * 1023 / 5000.
@@ -147,8 +150,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString out = dir.filePath("rate.csv");
     std::printf("meterlog --period 0, %.0f s per run; line limit at 9600 bit/s: %.1f readings/s "
-                "single-channel, %.1f/s over four inputs (channel byte and 5 ms pause)\n",
-                seconds, SingleLimit, FourLimit);
+                "single-channel (4 bytes), %.1f/s over four inputs (5 bytes and the 5 ms pause; "
+                "%.1f/s with the channel byte crossing inside the pause)\n",
+                seconds, SingleLimit, FourLimit, FourWireLimit);
 
     QStringList boardsimArgs{"--pace"};
     for (const auto &[input, reading] : Readings)
@@ -160,6 +164,8 @@ int main(int argc, char **argv)
     };
     std::vector<Target> targets{{"boardsim --pace", QStringLiteral(BOARDSIM_PATH), boardsimArgs}};
 #ifdef AVRSIM_PATH
+    // simavr takes 11 bit times to receive a byte and the firmware converts for 0.1 ms before
+    // it answers: the simulated chip alone allows some 209 readings/s single-channel.
     QStringList avrsimArgs;
     for (const auto &[input, reading] : Readings)
         avrsimArgs << "--mv"
