@@ -11,6 +11,7 @@
 #include "platform/readings/reading_recorder.h"
 #include "platform/serial/handler_errors.h"
 #include "platform/readings/trend/plot_application.h"
+#include "platform/shell/language.h"
 #include "platform/readings/trend/plot_rendering.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,8 @@ int summarize(const QString &path, Messages &messages)
 
 int plot(const LogOptions &options, Messages &messages)
 {
+    // The chart's texts are the trend window's: in English for an English-speaking user.
+    platform::UseLanguage(platform::LanguageOfUser());
     const trend::PlotOutcome outcome = trend::RenderPlot(options.plot);
     if (!outcome.drawn) {
         messages.Say(outcome.error);

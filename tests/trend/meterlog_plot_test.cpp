@@ -19,10 +19,16 @@ struct Outcome {
     QStringList errors;
 };
 
-Outcome meterlog(const QStringList &args)
+// lang: the user's LANG for the run; empty leaves the environment's.
+Outcome meterlog(const QStringList &args, const QString &lang = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!lang.isEmpty()) {
+        for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("LANG"), lang);
+    }
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -80,6 +86,30 @@ TEST_F(MeterlogPlot, SvgOfTheSizeAskedWithOnePathPerInput)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.contains("viewBox=\"0 0 800 400\"")) << text.left(600).toStdString();
+}
+
+TEST_F(MeterlogPlot, AxesReadInTheUsersLanguageAndSpanishOtherwise)
+{
+    const struct {
+        const char *lang;
+        const char *axis;
+        const char *notAxis;
+    } cases[] = {{"en_GB.UTF-8", ">Volts<", ">Voltios<"},
+                 {"es_AR.UTF-8", ">Voltios<", ">Volts<"},
+                 {"de_DE.UTF-8", ">Voltios<", ">Volts<"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lang);
+        const QString svg = path("axes.svg");
+        const Outcome run = meterlog(
+            {QStringLiteral("--plot"), record_, QStringLiteral("--output"), svg},
+            QString::fromLatin1(c.lang));
+        ASSERT_EQ(run.status, 0) << run.errors.join(QLatin1Char('\n')).toStdString();
+        QFile file(svg);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        EXPECT_TRUE(text.contains(c.axis));
+        EXPECT_FALSE(text.contains(c.notAxis));
+    }
 }
 
 struct Failure {
