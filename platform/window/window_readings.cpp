@@ -42,9 +42,13 @@ void WindowReadings::ShowTrend()
     if (!trendPlaced_) {
         // Beside the meter the first time; where the user puts it afterwards.
         trendPlaced_ = true;
-        if (const QScreen *screen = window_->screen())
-            trend->move(TrendPlace(window_->frameGeometry(), trend->frameGeometry().size(),
-                                   screen->availableGeometry()));
+        if (const QScreen *screen = window_->screen()) {
+            const QRect frame = trend->frameGeometry();
+            const QRect place =
+                TrendPlace(window_->frameGeometry(), frame.size(), screen->availableGeometry());
+            trend->resize(trend->size() - (frame.size() - place.size()));
+            trend->move(place.topLeft());
+        }
     }
     if (trend->isMinimized())
         trend->showNormal();

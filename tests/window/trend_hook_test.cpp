@@ -111,15 +111,50 @@ TEST(TrendPlacement, BesideTheMeterOnTheScreen)
         QRect meter;
         QSize trend;
         QRect screen;
-        QPoint expected;
+        QRect expected;
     };
     const Case cases[] = {
-        {"RoomOnTheRight", {357, 113, 417, 560}, {900, 560}, {0, 0, 1920, 1080}, {782, 113}},
-        {"OnlyTheLeftHasRoom", {1200, 50, 641, 700}, {900, 560}, {0, 0, 1920, 1080}, {292, 50}},
-        {"NoRoomEitherSide", {200, 21, 641, 700}, {900, 560}, {0, 0, 1366, 768}, {466, 21}},
-        {"KeptAboveTheBottom", {357, 500, 417, 560}, {900, 560}, {0, 0, 1920, 1000}, {782, 440}},
-        {"SecondScreen", {2000, 100, 417, 560}, {900, 560}, {1920, 0, 1920, 1080}, {2425, 100}},
-        {"TrendWiderThanTheScreen", {0, 0, 417, 560}, {1400, 560}, {0, 0, 1280, 800}, {0, 0}},
+        {"RoomOnTheRight",
+         {357, 113, 417, 560},
+         {900, 560},
+         {0, 0, 1920, 1080},
+         {782, 113, 900, 560}},
+        {"OnlyTheLeftHasRoom",
+         {1200, 50, 641, 700},
+         {900, 560},
+         {0, 0, 1920, 1080},
+         {292, 50, 900, 560}},
+        // A laptop's screen: narrowed to the right's 517 px rather than laid over the meter.
+        {"NarrowedToTheRight",
+         {200, 21, 641, 700},
+         {900, 560},
+         {0, 0, 1366, 768},
+         {849, 21, 517, 560}},
+        {"NarrowedToTheLeft",
+         {700, 21, 641, 700},
+         {900, 560},
+         {0, 0, 1366, 768},
+         {0, 21, 692, 560}},
+        {"NoSideWideEnough",
+         {400, 21, 641, 700},
+         {900, 560},
+         {0, 0, 1280, 768},
+         {380, 21, 900, 560}},
+        {"KeptAboveTheBottom",
+         {357, 500, 417, 560},
+         {900, 560},
+         {0, 0, 1920, 1000},
+         {782, 440, 900, 560}},
+        {"SecondScreen",
+         {2000, 100, 417, 560},
+         {900, 560},
+         {1920, 0, 1920, 1080},
+         {2425, 100, 900, 560}},
+        {"TrendWiderThanTheScreen",
+         {0, 0, 417, 560},
+         {1400, 560},
+         {0, 0, 1280, 800},
+         {425, 0, 855, 560}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(platform::TrendPlace(c.meter, c.trend, c.screen), c.expected) << c.name;
