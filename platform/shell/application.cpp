@@ -233,6 +233,10 @@ int Application::Run(int &argc, char **argv, const ProgramInfo &program, const Q
         if (!UseLanguage(language))
             TellTerminal(QStringLiteral("the English translation could not be loaded"));
         MainWindow main = createWindow(outcome.options);
+        // Publishing starts with the window, before any reading, and never waits for the
+        // broker: the connection is made on a thread of its own.
+        if (outcome.options.publish && main.publishTo)
+            main.publishTo(*outcome.options.publish);
         // Both run once the window is up, so that a box they show has the window behind it;
         // recording starts first so that it holds the connection's first reading.
         if (!outcome.options.record.isEmpty() && main.recordTo) {

@@ -19,22 +19,27 @@ enum class BoxIcon { None, Stop };
 
 // A program's main window, the two controls through which --connect works (picking item index
 // of its port list as the user does, and its connect button), the way --record starts its
-// recording and the way --trend opens its trend window.
+// recording, the way --trend opens its trend window and the way --publish starts publishing.
 struct MainWindow {
     std::unique_ptr<QWidget> window;
     std::function<void(int index)> pickPort;
     QAbstractButton *connectButton = nullptr;
     std::function<void(const QString &path)> recordTo;
     std::function<void()> showTrend;
+    std::function<void(const mqtt::PublishOptions &options)> publishTo;
 };
 
 // The main window of a form whose port list is Puerto, whose connect button is Boton1, which
-// records with RecordTo and shows its trend with ShowTrend.
+// records with RecordTo, shows its trend with ShowTrend and publishes with PublishTo.
 template <class Form> MainWindow MainWindowOf(std::unique_ptr<Form> form)
 {
     Form *f = form.get();
-    MainWindow main{nullptr, [ports = f->Puerto](int index) { ports->Pick(index); }, f->Boton1,
-                    [f](const QString &path) { f->RecordTo(path); }, [f] { f->ShowTrend(); }};
+    MainWindow main{nullptr,
+                    [ports = f->Puerto](int index) { ports->Pick(index); },
+                    f->Boton1,
+                    [f](const QString &path) { f->RecordTo(path); },
+                    [f] { f->ShowTrend(); },
+                    [f](const mqtt::PublishOptions &options) { f->PublishTo(options); }};
     main.window = std::move(form);
     return main;
 }
@@ -80,11 +85,11 @@ class Application
     static int Run(int &argc, char **argv, const QString &title, const WindowFactory &createWindow);
 
     // Runs a window program with its command line (--help, --version, --ports, --connect,
-    // --record, --trend, --lang; see ParseCommandLine). The windows speak the language asked for,
-    // or the user's when it is English, else their own Spanish. Help and version are answered
-    // before the window system starts; a mistake on the command line is reported on standard error
-    // and ends the program with status 2 before any window is made. Otherwise as Run above, given
-    // the options.
+    // --record, --trend, --lang, --publish; see ParseCommandLine). The windows speak the language
+    // asked for, or the user's when it is English, else their own Spanish. Help and version are
+    // answered before the window system starts; a mistake on the command line is reported on
+    // standard error and ends the program with status 2 before any window is made. Otherwise as
+    // Run above, given the options.
     using MainWindowFactory = std::function<MainWindow(const CommandLine &options)>;
     static int Run(int &argc, char **argv, const ProgramInfo &program, const QString &title,
                    const MainWindowFactory &createWindow);

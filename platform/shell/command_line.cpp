@@ -5,6 +5,8 @@
 
 #include <QCommandLineParser>
 
+#include <utility>
+
 namespace platform
 {
 
@@ -57,6 +59,7 @@ struct Parser {
         parser.setApplicationDescription(program.summary);
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({help, version, ports, connect, record, trend, lang});
+        mqtt::AddPublishOptions(parser, program.readingTopics);
     }
 
     QString helpText(const QString &name) const
@@ -81,7 +84,8 @@ CommandLineOutcome exitWith(int code, const QString &output, const QString &erro
 
 } // namespace
 
-CommandLineOutcome ParseCommandLine(const QStringList &arguments, const ProgramInfo &program)
+CommandLineOutcome ParseCommandLine(const QStringList &arguments, const ProgramInfo &program,
+                                    const std::optional<QByteArray> &environmentPassword)
 {
     Parser p(program);
     const auto mistake = [&](const QString &what) {
@@ -126,7 +130,16 @@ CommandLineOutcome ParseCommandLine(const QStringList &arguments, const ProgramI
             return mistake(
                 QStringLiteral("--lang takes es or en, not '%1'").arg(p.parser.value(p.lang)));
     }
+    mqtt::PublishOptionsRead publish = mqtt::ReadPublishOptions(p.parser, environmentPassword);
+    if (!publish.error.isEmpty())
+        return mistake(publish.error);
+    outcome.options.publish = std::move(publish.options);
     return outcome;
+}
+
+CommandLineOutcome ParseCommandLine(const QStringList &arguments, const ProgramInfo &program)
+{
+    return ParseCommandLine(arguments, program, mqtt::EnvironmentPassword());
 }
 
 QStringList WithoutWindowSystemOptions(const QStringList &arguments)

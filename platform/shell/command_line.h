@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/readings/mqtt/publish_options.h"
 #include "platform/shell/language.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,9 @@ struct CommandLine {
     bool trend = false;
     // --lang es|en: the windows' language, whatever the user's. Nothing when not given.
     std::optional<Language> language;
+    // --publish URL with --qos, --ca-file and the password (--password-file, else
+    // METER_MQTT_PASSWORD): publish each reading to an MQTT broker. Nothing when not given.
+    std::optional<mqtt::PublishOptions> publish;
 };
 
 // The outcome of reading the command line: run the window with the options, or end at once
@@ -41,10 +46,17 @@ struct ProgramInfo {
     QString name;    // "unimeter"
     QString summary; // one line for --help
     QString version; // "1.0.0"
+    // The topics its readings are published on, for --help ("prefix/reading").
+    QString readingTopics;
 };
 
 // Reads the arguments (the program's own name first, Qt's own options already taken out).
-// Pure: looks at nothing but its parameters.
+// environmentPassword is METER_MQTT_PASSWORD's value (nothing when unset). Looks at nothing but
+// its parameters and the files --password-file and --ca-file name, so that a password file that
+// cannot be read is a mistake on the command line like any other.
+CommandLineOutcome ParseCommandLine(const QStringList &arguments, const ProgramInfo &program,
+                                    const std::optional<QByteArray> &environmentPassword);
+// The same with this process's METER_MQTT_PASSWORD.
 CommandLineOutcome ParseCommandLine(const QStringList &arguments, const ProgramInfo &program);
 
 // The arguments without the window system's own options (-platform xcb, -style fusion, ...),

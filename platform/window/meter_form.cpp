@@ -1,5 +1,6 @@
 #include "platform/window/meter_form.h"
 
+#include "platform/readings/mqtt/mqtt_publisher.h"
 #include "platform/serial/port_description.h"
 #include "platform/serial/port_names.h"
 #include "platform/window/fonts.h"
@@ -12,6 +13,18 @@
 
 namespace platform
 {
+
+namespace
+{
+
+// How long a closing window lets the readings still waiting and then "offline" reach the
+// broker. A broker that is up confirms both within a few round trips (milliseconds on a LAN,
+// well under a second over a slow Wi-Fi link); one that is away is not waited for at all, and
+// one that stalls gets its "offline" as this client's last will anyway. So a second loses
+// nothing a longer wait would save, and keeps a stalled broker from holding the program's end.
+constexpr std::chrono::milliseconds PublishingCloseBound{1000};
+
+} // namespace
 
 TMeterForm::TMeterForm(OpenFailureBox openFailure, QWidget *parent)
     : QWidget(parent), openFailure_(std::move(openFailure))
@@ -37,6 +50,8 @@ TMeterForm::~TMeterForm()
         PuertoCom->OnDeviceLost = nullptr;
         PuertoCom->Close();
     }
+    if (publisher_)
+        publisher_->Stop(PublishingCloseBound);
 }
 
 void TMeterForm::setUpWindow(const QString &title, QRect place, bool minimizable, const QIcon &icon)
@@ -137,6 +152,19 @@ void TMeterForm::RecordTo(const QString &path)
 void TMeterForm::ShowTrend()
 {
     Readings->ShowTrend();
+}
+
+void TMeterForm::PublishTo(const mqtt::PublishOptions &options)
+{
+    if (publisher_)
+        return;
+    // Ten minutes of readings at the window's own pace wait for a broker that is away.
+    publisher_ = std::make_unique<mqtt::MqttPublisher>(
+        options, mqtt::QueueCapacityFor(std::chrono::duration_cast<std::chrono::milliseconds>(
+                     Timer1->intervalAsDuration())));
+    publisher_->SetMessageSink([](const QString &line) { Application::TellTerminal(line); });
+    connect(this, &TMeterForm::ReadingTaken, publisher_.get(), &mqtt::MqttPublisher::Publish);
+    publisher_->Start();
 }
 
 void TMeterForm::PuertoComDeviceLost(const QString &reason)

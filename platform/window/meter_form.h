@@ -18,10 +18,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform
 {
+
+namespace mqtt
+{
+class MqttPublisher;
+}
 
 // The window's own box for a port that cannot be opened.
 struct OpenFailureBox {
@@ -71,6 +77,12 @@ class TMeterForm : public QWidget
     void RecordTo(const QString &path);
     // Opens the trend window, or raises it when open.
     void ShowTrend();
+    // From now on every completed reading is also published to the MQTT broker of options. The
+    // broker's trouble and a refused login are said on standard error, never in a box, and the
+    // window goes on measuring and recording whatever the broker does. Once per window.
+    void PublishTo(const mqtt::PublishOptions &options);
+    // The publisher; none before PublishTo.
+    mqtt::MqttPublisher *Publisher() const { return publisher_.get(); }
 
   signals:
     // One completed exchange: the moment, the input (core::NoInput for the single channel), the
@@ -103,6 +115,7 @@ class TMeterForm : public QWidget
     OpenFailureBox openFailure_;
     RecordClock clock_;
     WindowRecording recording_;
+    std::unique_ptr<mqtt::MqttPublisher> publisher_;
 };
 
 } // namespace platform

@@ -1,5 +1,8 @@
 #include "platform/shell/command_line.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,12 +15,13 @@ namespace
 {
 
 const platform::ProgramInfo Program{QStringLiteral("unimeter"), QStringLiteral("A meter."),
-                                    QStringLiteral("9.8.7")};
+                                    QStringLiteral("9.8.7"), QStringLiteral("prefix/meter")};
 
-CommandLineOutcome parse(QStringList args)
+CommandLineOutcome parse(QStringList args,
+                         const std::optional<QByteArray> &environmentPassword = std::nullopt)
 {
     args.prepend(QStringLiteral("unimeter"));
-    return ParseCommandLine(args, Program);
+    return ParseCommandLine(args, Program, environmentPassword);
 }
 
 struct RunCase {
@@ -137,8 +141,134 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"LanguageNotOurs", {"--lang=fr"}, 2, nullptr, "--lang takes es or en, not 'fr'"},
         ExitCase{"LanguageIsCaseExact", {"--lang=EN"}, 2, nullptr, "not 'EN'"},
         ExitCase{"LanguageWithoutValue", {"--lang"}, 2, nullptr, "Missing value"},
-        ExitCase{"MistakeWinsOverHelp", {"--help", "--bogus"}, 2, nullptr, "bogus"}),
+        ExitCase{"MistakeWinsOverHelp", {"--help", "--bogus"}, 2, nullptr, "bogus"},
+        ExitCase{"HelpNamesPublishing", {"--help"}, 0, "--publish <URL>", nullptr},
+        ExitCase{"HelpNamesTheProgramsTopics", {"--help"}, 0, "prefix/meter", nullptr},
+        ExitCase{"HelpNamesPasswordFile", {"--help"}, 0, "--password-file <FILE>", nullptr},
+        ExitCase{"HelpNamesPasswordVariable", {"--help"}, 0, "METER_MQTT_PASSWORD", nullptr}),
     [](const testing::TestParamInfo<ExitCase> &info) { return std::string(info.param.name); });
+
+struct PublishCase {
+    const char *name;
+    QStringList args; // "@password": a file holding "s3cret" and a line break
+    std::optional<QByteArray> environment = std::nullopt; // METER_MQTT_PASSWORD
+    // A mistake: what the line on standard error says (the program ends with status 2).
+    const char *mistake = nullptr;
+    // Run: the broker as the window uses it, the QoS and the password; nullptr: no publishing.
+    const char *broker = nullptr;
+    int qos = 1;
+    std::optional<QByteArray> password = std::nullopt;
+};
+
+void PrintTo(const PublishCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Publishing : public testing::TestWithParam<PublishCase>
+{
+};
+
+// --publish and its companions are read with the rest of the command line, so a bad one ends
+// the program before any window, and the password is never said back.
+TEST_P(Publishing, IsReadWithTheCommandLine)
+{
+    const PublishCase &c = GetParam();
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString passwordFile = dir.filePath(QStringLiteral("password"));
+    {
+        QFile file(passwordFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("s3cret\n");
+    }
+    QStringList args = c.args;
+    args.replaceInStrings(QStringLiteral("@dir"), dir.path());
+    args.replaceInStrings(QStringLiteral("@password"), passwordFile);
+    const CommandLineOutcome o = parse(args, c.environment);
+
+    EXPECT_FALSE(o.error.contains(QLatin1String("s3cret"))) << o.error.toStdString();
+    EXPECT_TRUE(o.output.isEmpty()) << o.output.toStdString();
+    if (c.mistake) {
+        ASSERT_EQ(o.action, CommandLineOutcome::Action::Exit);
+        EXPECT_EQ(o.exitCode, 2);
+        EXPECT_TRUE(o.error.startsWith(QStringLiteral("unimeter: ") + QLatin1String(c.mistake)))
+            << o.error.toStdString();
+        return;
+    }
+    ASSERT_EQ(o.action, CommandLineOutcome::Action::Run) << o.error.toStdString();
+    if (!c.broker) {
+        EXPECT_FALSE(o.options.publish);
+        return;
+    }
+    ASSERT_TRUE(o.options.publish);
+    EXPECT_EQ(o.options.publish->broker.Text().toStdString(), c.broker);
+    EXPECT_EQ(o.options.publish->qos, c.qos);
+    EXPECT_EQ(o.options.publish->password, c.password);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Publishing,
+    testing::Values(
+        PublishCase{"NotAskedFor", {}},
+        PublishCase{"VariableAloneAsksForNothing", {}, QByteArray("s3cret")},
+        PublishCase{"BrokerWithDefaults",
+                    {"--publish", "mqtt://pi.local/lab/bench3"},
+                    std::nullopt,
+                    nullptr,
+                    "mqtt://pi.local:1883/lab/bench3"},
+        PublishCase{"QosZeroBesideOtherOptions",
+                    {"--connect", "--publish=mqtt://h:1884/p", "--qos=0", "--record", "r.csv"},
+                    std::nullopt,
+                    nullptr,
+                    "mqtt://h:1884/p",
+                    0},
+        PublishCase{"PasswordFromFile",
+                    {"--publish", "mqtt://ana@h/p", "--password-file", "@password"},
+                    std::nullopt,
+                    nullptr,
+                    "mqtt://ana@h:1883/p",
+                    1,
+                    QByteArray("s3cret")},
+        PublishCase{"PasswordFromVariable",
+                    {"--publish", "mqtt://ana@h/p"},
+                    QByteArray("fromenv"),
+                    nullptr,
+                    "mqtt://ana@h:1883/p",
+                    1,
+                    QByteArray("fromenv")},
+        PublishCase{"FileWinsOverVariable",
+                    {"--publish", "mqtt://ana@h/p", "--password-file", "@password"},
+                    QByteArray("fromenv"),
+                    nullptr,
+                    "mqtt://ana@h:1883/p",
+                    1,
+                    QByteArray("s3cret")},
+        PublishCase{"VariableUnusedWithoutUser",
+                    {"--publish", "mqtts://h/p"},
+                    QByteArray("fromenv"),
+                    nullptr,
+                    "mqtts://h:8883/p"},
+        PublishCase{"UrlNotMqtt", {"--publish", "http://h/p"}, std::nullopt, "--publish: "},
+        PublishCase{"UrlWithoutPrefix", {"--publish", "mqtt://h"}, std::nullopt, "--publish: "},
+        PublishCase{"QosTwo",
+                    {"--publish", "mqtt://h/p", "--qos", "2"},
+                    std::nullopt,
+                    "--qos must be 0 or 1"},
+        PublishCase{"QosWithoutPublish", {"--qos", "0"}, std::nullopt, "--qos goes with --publish"},
+        PublishCase{"PasswordFileMissing",
+                    {"--publish", "mqtt://ana@h/p", "--password-file", "@dir/none"},
+                    std::nullopt,
+                    "cannot read the password file "},
+        PublishCase{"PasswordWithoutUser",
+                    {"--publish", "mqtt://h/p", "--password-file", "@password"},
+                    std::nullopt,
+                    "a password needs a user name in the URL"},
+        PublishCase{"CaFileForPlainBroker",
+                    {"--publish", "mqtt://h/p", "--ca-file", "@password"},
+                    std::nullopt,
+                    "--ca-file is for mqtts:// brokers"}),
+    [](const testing::TestParamInfo<PublishCase> &info) { return std::string(info.param.name); });
 
 // The user's first language decides: English for any English, the windows' own Spanish for
 // every other language and when none is known.

@@ -114,6 +114,30 @@ TEST_F(Status, StopLetsTheLastReadingsOut)
     EXPECT_TRUE(lines_.isEmpty()) << lines_.join('\n').toStdString();
 }
 
+// A stop whose bound runs out before the broker has confirmed what waits (here a broker that
+// stalls) still leaves "offline" behind, as the last will the broker publishes once it reads on.
+TEST_F(Status, OfflineEvenWhenTheBoundRunsOut)
+{
+    using namespace std::chrono_literals;
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
+    MqttSubscriber watcher(broker.Port(), "lab/b4/status");
+    ASSERT_TRUE(watcher.WaitSubscribed());
+    MqttPublisher &publisher = MakePublisher(OptionsFor(broker.Url(QStringLiteral("lab/b4"))));
+    publisher.Start();
+    ASSERT_TRUE(WaitUntil([&] { return watcher.Payloads("lab/b4/status").size() >= 1; }));
+
+    broker.Pause();
+    for (int n = 1; n <= 10; ++n)
+        publisher.Publish(NumberedReading(0, n));
+    publisher.Stop(200ms);
+    broker.Resume();
+    ASSERT_EQ(LinesWith(QStringLiteral("could not be published before the end")).size(), 1)
+        << lines_.join('\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return watcher.Payloads("lab/b4/status").size() >= 2; }));
+    EXPECT_EQ(watcher.Payloads("lab/b4/status"), (std::vector<QByteArray>{"online", "offline"}));
+}
+
 using Trouble = PublisherFixture;
 
 // The subscriber's session is kept on disk by the broker, so that what the publisher sends

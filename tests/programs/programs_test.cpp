@@ -3,6 +3,8 @@
 #include "tests/support/board_log.h"
 #include "tests/support/boardsim_process.h"
 #include "tests/support/event_wait.h"
+#include "tests/support/mosquitto_broker.h"
+#include "tests/support/mqtt_subscriber.h"
 #include "tests/support/other_user.h"
 #include "meters/version.h"
 
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -121,6 +124,12 @@ class RunningWindow
         return found;
     }
     bool Running() const { return process_.state() == QProcess::Running; }
+    // Everything on standard error so far.
+    QByteArray StandardError()
+    {
+        err_ += process_.readAllStandardError();
+        return err_;
+    }
     qint64 ProcessId() const { return process_.processId(); }
 
   private:
@@ -298,6 +307,58 @@ TEST(Programs, WindowsSayOnStandardErrorWhenTheRecordCannotBeWritten)
                     .toStdString());
             EXPECT_TRUE(window.Running()) << p.name;
         }
+    }
+}
+
+// --publish from the command line: the windows log in with the password from the environment
+// and publish their readings, prefix/reading for unimeter and prefix/A0..A3 for quadmeter. The
+// password is neither on their command line nor on standard error.
+TEST(Programs, WindowsPublishWithThePasswordFromTheEnvironment)
+{
+    const QByteArray password = "right-pw-0815";
+    MosquittoBroker broker(BrokerSetup::WithUsers({{"ana", password}}));
+    ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
+    struct Case {
+        Program program;
+        std::vector<QByteArray> topics;
+    };
+    const Case cases[] = {
+        {Windows[0], {"lab/w/reading"}},
+        {Windows[1], {"lab/w/A0", "lab/w/A1", "lab/w/A2", "lab/w/A3"}},
+    };
+    for (const Case &c : cases) {
+        MqttSubscriber subscriber(broker.Port(), "lab/w/#",
+                                  SubscriberSetup::Login("ana", password));
+        ASSERT_TRUE(subscriber.WaitSubscribed());
+        BoardsimProcess board;
+        ASSERT_TRUE(board.Started()) << board.Errors().toStdString();
+        QProcessEnvironment env = offscreen();
+        env.insert(QStringLiteral("METER_MQTT_PASSWORD"), QString::fromLatin1(password));
+        RunningWindow window(QString::fromLatin1(c.program.path),
+                             {"--ports", board.Path(), "--connect", "--publish",
+                              broker.Url(QStringLiteral("lab/w"), QStringLiteral("ana"))},
+                             env);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                if (!window.Running())
+                    return true;
+                for (const QByteArray &topic : c.topics)
+                    if (subscriber.Payloads(topic).empty())
+                        return false;
+                return true;
+            },
+            WaitMs))
+            << c.program.name;
+        ASSERT_TRUE(window.Running()) << c.program.name << ": " << window.StandardError().data();
+        for (const QByteArray &topic : c.topics)
+            EXPECT_FALSE(subscriber.Payloads(topic).empty()) << topic.toStdString();
+        const std::vector<QByteArray> status = subscriber.Payloads("lab/w/status");
+        EXPECT_NE(std::find(status.begin(), status.end(), "online"), status.end())
+            << c.program.name;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(window.ProcessId()));
+        ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(cmdline.readAll().contains(password)) << c.program.name;
+        EXPECT_FALSE(window.StandardError().contains(password)) << c.program.name;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -142,6 +143,18 @@ void MosquittoBroker::Kill()
     process_.kill();
     process_.waitForFinished(10000);
     log_ += process_.readAll();
+}
+
+void MosquittoBroker::Pause()
+{
+    if (Running())
+        ::kill(pid_t(process_.processId()), SIGSTOP);
+}
+
+void MosquittoBroker::Resume()
+{
+    if (Running())
+        ::kill(pid_t(process_.processId()), SIGCONT);
 }
 
 bool MosquittoBroker::writeConfiguration()

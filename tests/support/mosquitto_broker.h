@@ -57,6 +57,10 @@ class MosquittoBroker
     bool Start();
     // Gone at once, as a crash or a pulled plug: no goodbye to any client.
     void Kill();
+    // Stopped and resumed (SIGSTOP, SIGCONT): a broker that neither reads nor answers for a
+    // while, its connections left open.
+    void Pause();
+    void Resume();
     bool Running() const { return process_.state() != QProcess::NotRunning; }
 
     quint16 Port() const { return port_; }

@@ -145,7 +145,10 @@ void BrokerSession::finishStop()
         return;
     finished_ = true;
     stopTimer_.stop();
-    teardown(true);
+    // A goodbye makes the broker drop the last will: only once "offline" is confirmed. When the
+    // bound ran out first (a backlog, a slow link), the connection just ends, and the broker
+    // publishes the will "offline" after whatever it still had to read.
+    teardown(offlineConfirmed_);
     const std::size_t unsent = queue_.Size();
     if (unsent > 0 && state_ != State::Refused)
         say(QStringLiteral("%1 could not be published before the end").arg(readingsText(unsent)));
@@ -271,6 +274,7 @@ void BrokerSession::settle(int result, int systemError)
     for (int id : events.published) {
         if (offlineId_ && id == *offlineId_) {
             offlineId_.reset();
+            offlineConfirmed_ = true;
             finishStop();
             return;
         }

@@ -118,6 +118,7 @@ class BrokerSession : public QObject
     bool stopping_ = false;
     bool finished_ = false;
     std::optional<int> offlineId_;
+    bool offlineConfirmed_ = false;
 };
 
 } // namespace platform::mqtt

@@ -40,13 +40,17 @@ PublishOptionsRead refuse(const QString &reason)
 
 } // namespace
 
-void AddPublishOptions(QCommandLineParser &parser)
+void AddPublishOptions(QCommandLineParser &parser, const QString &readingTopics)
 {
+    const QString topics = readingTopics.isEmpty()
+                               ? QStringLiteral("prefix/A0..prefix/A3 (prefix/reading when the "
+                                                "input is not known)")
+                               : readingTopics;
     parser.addOption({PublishName,
                       QStringLiteral("Publish each reading to an MQTT broker: "
                                      "mqtt://[user@]host[:port]/prefix, or mqtts://... for TLS. "
-                                     "Topics prefix/A0..prefix/A3 (prefix/reading when the input "
-                                     "is not known) and the retained prefix/status."),
+                                     "Topics %1 and the retained prefix/status.")
+                          .arg(topics),
                       QStringLiteral("URL")});
     parser.addOption({QosName,
                       QStringLiteral("MQTT quality of service of the readings: 1 (default, the "
@@ -141,12 +145,16 @@ PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser,
     return {options, {}};
 }
 
+std::optional<QByteArray> EnvironmentPassword()
+{
+    if (!qEnvironmentVariableIsSet(PasswordVariable))
+        return std::nullopt;
+    return qgetenv(PasswordVariable);
+}
+
 PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser)
 {
-    std::optional<QByteArray> environment;
-    if (qEnvironmentVariableIsSet(PasswordVariable))
-        environment = qgetenv(PasswordVariable);
-    return ReadPublishOptions(parser, environment);
+    return ReadPublishOptions(parser, EnvironmentPassword());
 }
 
 } // namespace platform::mqtt

@@ -30,8 +30,10 @@ struct PublishOptionsRead {
 };
 
 // Adds --publish URL, --qos N, --ca-file FILE and --password-file FILE with their help, so
-// that a program parsing its own command line takes them with these two calls.
-void AddPublishOptions(QCommandLineParser &parser);
+// that a program parsing its own command line takes them with these two calls. readingTopics
+// names the readings' topics in the help for a program that uses only some of them (e.g.
+// "prefix/reading"); by default the help names them all.
+void AddPublishOptions(QCommandLineParser &parser, const QString &readingTopics = {});
 
 // After the parser has parsed. environmentPassword is METER_MQTT_PASSWORD's value (nothing when
 // unset); the password file, when given, wins over it. Reads the password file and checks that
@@ -40,6 +42,8 @@ PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser,
                                       const std::optional<QByteArray> &environmentPassword);
 // The same with this process's environment.
 PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser);
+// METER_MQTT_PASSWORD's value in this process's environment; nothing when unset.
+std::optional<QByteArray> EnvironmentPassword();
 
 // The file's content less one trailing line break (an editor's "\n" or "\r\n"), or why not.
 struct PasswordFileRead {
