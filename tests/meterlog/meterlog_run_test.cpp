@@ -1,5 +1,6 @@
 #include "core/reading.h"
 #include "meterlog/record_gaps.h"
+#include "tests/meterlog/meterlog_process.h"
 #include "tests/platform/process_cpu.h"
 #include "tests/support/board_log.h"
 #include "tests/support/boardsim_process.h"
@@ -27,60 +28,11 @@ namespace
 {
 
 using namespace std::chrono_literals;
-constexpr auto WaitMs = 20s;
 
 float voltsOf(std::uint16_t reading)
 {
     return core::ReadingToVolts(reading >> 8, reading & 0xFF);
 }
-
-// meterlog as a user starts it; standard output and error kept for the test.
-class Meterlog
-{
-  public:
-    explicit Meterlog(const QStringList &args,
-                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-        : Meterlog(QStringLiteral(METERLOG_PATH), args, env)
-    {
-    }
-    // Another program that runs meterlog (setpriv, say).
-    Meterlog(const QString &program, const QStringList &args,
-             const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-    {
-        process_.setProcessEnvironment(env);
-        process_.start(program, args);
-        process_.waitForStarted();
-    }
-    ~Meterlog()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-    // The exit status once it ended by itself; -1 when it did not, or was killed.
-    int Wait()
-    {
-        if (!WaitUntil([&] { return process_.state() == QProcess::NotRunning; }, WaitMs))
-            return -1;
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    }
-    void Signal(int signal) { ::kill(pid_t(process_.processId()), signal); }
-    bool Running() const { return process_.state() == QProcess::Running; }
-    qint64 ProcessId() const { return process_.processId(); }
-    QString Out() { return QString::fromUtf8(out_ += process_.readAllStandardOutput()); }
-    QStringList ErrLines()
-    {
-        err_ += process_.readAllStandardError();
-        return QString::fromUtf8(err_).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-  private:
-    QProcess process_;
-    QByteArray out_;
-    QByteArray err_;
-};
 
 class MeterlogRun : public testing::Test
 {
