@@ -338,6 +338,43 @@ TEST_F(MeterlogPublish, BrokerRestartCostsNoReading)
     EXPECT_TRUE(err[1].contains(QStringLiteral(": connected again; "))) << err[1].toStdString();
 }
 
+// With --reconnect a board that goes away and comes back at the same path is no end of the
+// bench: the broker hears "online" all along, and every reading of the record, both boards'.
+TEST_F(MeterlogPublish, PublishingGoesOnAcrossTheBoardsAbsence)
+{
+    broker_ = std::make_unique<MosquittoBroker>();
+    ASSERT_TRUE(broker_->Start()) << broker_->Log().toStdString();
+    MqttSubscriber watcher(broker_->Port(), "lab/b8/#");
+    ASSERT_TRUE(watcher.WaitSubscribed());
+    const QString link = dir_.filePath(QStringLiteral("ttyACM0"));
+    auto board = std::make_unique<BoardsimProcess>(QStringList{"--link", link});
+    ASSERT_TRUE(board->Started()) << board->Errors().toStdString();
+    Meterlog run({"--device", link, "--reconnect", "--format", "jsonl", "--output", Record(),
+                  "--publish", broker_->Url(QStringLiteral("lab/b8"))});
+    ASSERT_TRUE(WaitUntil([&] { return readingMessages(watcher, "lab/b8").size() >= 3; }, WaitMs));
+
+    board->Kill();
+    ASSERT_TRUE(WaitUntil([&] { return !run.ErrLines().isEmpty(); }, WaitMs));
+    BoardsimProcess back({"--link", link, "--reading", "0=700", "--reading", "1=701", "--reading",
+                          "2=702", "--reading", "3=703"});
+    ASSERT_TRUE(back.Started()) << back.Errors().toStdString();
+    const auto fromBack = [&] {
+        const auto messages = readingMessages(watcher, "lab/b8");
+        return std::count_if(messages.begin(), messages.end(), [](const Message &m) {
+            const auto reading = core::ParseRecordLine(m.second.toStdString());
+            return reading && reading->reading >= 700;
+        });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return fromBack() >= 4; }, WaitMs));
+    EXPECT_EQ(watcher.Payloads("lab/b8/status"), std::vector<QByteArray>{"online"});
+
+    run.Signal(SIGINT);
+    ASSERT_EQ(run.Wait(), 0) << run.ErrLines().join('\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return watcher.Payloads("lab/b8/status").size() >= 2; }));
+    EXPECT_EQ(watcher.Payloads("lab/b8/status"), (std::vector<QByteArray>{"online", "offline"}));
+    EXPECT_EQ(readingMessages(watcher, "lab/b8"), recordedMessages(Record(), "lab/b8"));
+}
+
 struct RefusedCase {
     const char *name;
     QStringList args;
