@@ -688,6 +688,12 @@ class MeterlogReconnect : public MeterlogRun, public testing::WithParamInterface
 {
 };
 
+// The board that comes back reads 700 to 703 (the first one's A3 reads 1000).
+bool fromSecondBoard(int reading)
+{
+    return reading >= 700 && reading <= 703;
+}
+
 // With --reconnect a board that goes away (pulled, reset) is said once; meterlog waits for its
 // device path to come back without spending the processor, opens it again and goes on into
 // the same record, whose summary then shows the gap.
@@ -724,7 +730,7 @@ TEST_P(MeterlogReconnect, WaitsForTheSamePathAndAppends)
     const auto fromBack = [&] {
         const auto readings = RecordFileReadings(out);
         return std::count_if(readings.begin(), readings.end(),
-                             [](const auto &r) { return r.reading >= 700; });
+                             [](const auto &r) { return fromSecondBoard(r.reading); });
     };
     ASSERT_TRUE(WaitUntil([&] { return fromBack() >= 4; }, WaitMs));
     run.Signal(SIGINT);
@@ -743,7 +749,7 @@ TEST_P(MeterlogReconnect, WaitsForTheSamePathAndAppends)
     EXPECT_EQ(RecordFileLines(out).count("time,input,reading,volts"), 1);
     const auto readings = RecordFileReadings(out);
     std::size_t firstBack = 0;
-    while (firstBack < readings.size() && readings[firstBack].reading < 700)
+    while (firstBack < readings.size() && !fromSecondBoard(readings[firstBack].reading))
         ++firstBack;
     ASSERT_GE(firstBack, 3u);
     for (std::size_t i = 0; i < readings.size(); ++i) {
