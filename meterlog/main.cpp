@@ -8,11 +8,12 @@
 #include "meterlog/stop_signals.h"
 #include "meterlog/summary.h"
 #include "meters/version.h"
+#include "platform/readings/mqtt/mqtt_publisher.h"
 #include "platform/readings/reading_recorder.h"
-#include "platform/serial/handler_errors.h"
 #include "platform/readings/trend/plot_application.h"
 #include "platform/shell/language.h"
 #include "platform/readings/trend/plot_rendering.h"
+#include "platform/serial/handler_errors.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -95,6 +96,23 @@ int plot(const LogOptions &options, Messages &messages)
     return ExitStatus::Finished;
 }
 
+// Every reading the logger records also goes to the broker. The broker's trouble is said and
+// waited out; only a refused login ends the run, since it will not change by waiting.
+std::unique_ptr<platform::mqtt::MqttPublisher>
+makePublisher(const platform::mqtt::PublishOptions &publish, const LogOptions &options,
+              MeterLogger &logger, Messages &messages)
+{
+    auto publisher = std::make_unique<platform::mqtt::MqttPublisher>(
+        publish, platform::mqtt::QueueCapacityFor(options.TimePerReading()));
+    publisher->SetMessageSink([&messages](const QString &line) { messages.Say(line); });
+    publisher->SetRefusalOutcome(QStringLiteral("meterlog ends"));
+    QObject::connect(&logger, &MeterLogger::ReadingTaken, publisher.get(),
+                     &platform::mqtt::MqttPublisher::Publish);
+    QObject::connect(publisher.get(), &platform::mqtt::MqttPublisher::LoginRefused, &logger,
+                     [&logger] { logger.Stop(ExitStatus::PublishRefused); });
+    return publisher;
+}
+
 int log(const LogOptions &options, Messages &messages)
 {
     platform::ReadingRecorder record(options.format);
@@ -115,13 +133,22 @@ int log(const LogOptions &options, Messages &messages)
     MeterLogger logger(options, record, messages);
     QObject::connect(&logger, &MeterLogger::Finished, qApp, &QCoreApplication::exit);
     const StopSignals stop([&logger] { logger.Stop(ExitStatus::Finished); });
+    std::unique_ptr<platform::mqtt::MqttPublisher> publisher;
+    if (options.publish)
+        publisher = makePublisher(*options.publish, options, logger, messages);
     try {
         logger.Start();
     } catch (const std::exception &e) {
         messages.Say(QString::fromUtf8(e.what()));
         return ExitStatus::PortNotOpened;
     }
-    return QCoreApplication::exec();
+    if (publisher)
+        publisher->Start();
+    const int status = QCoreApplication::exec();
+    // What still waits goes out, then "offline"; a broker away at the end costs a bounded wait.
+    if (publisher)
+        publisher->Stop();
+    return status;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "meterlog/options.h"
 
 #include "core/exchange_timing.h"
+#include "core/four_channel_exchange.h"
 #include "meterlog/request_schedule.h"
 
 #include "platform/readings/trend/plot_application.h"
@@ -113,7 +114,9 @@ struct CommandLine {
     explicit CommandLine(QCommandLineParser &parser)
     {
         parser.addOptions({ports, device, port, inputs, single, input, period, reconnect, count,
-                           seconds, format, output, summary, plot, size, from, to, help, version});
+                           seconds, format, output});
+        platform::mqtt::AddPublishOptions(parser);
+        parser.addOptions({summary, plot, size, from, to, help, version});
     }
 };
 
@@ -172,6 +175,22 @@ std::chrono::milliseconds LogOptions::Period() const
     if (period)
         return *period;
     return single ? core::SingleChannelPollPeriod : core::FourChannelPollPeriod;
+}
+
+std::chrono::milliseconds LogOptions::TimePerReading() const
+{
+    if (!AsFastAsAnswered())
+        return Period();
+    // 0xFE, the low byte, 0xFF and the high byte; the four-channel poll adds its channel byte
+    // and the pause the board takes to switch inputs.
+    const int bytes = single ? 4 : 5;
+    auto time =
+        std::chrono::microseconds(std::chrono::seconds(bytes) * line_protocol::BitsPerByte) /
+        core::BitRate;
+    if (!single)
+        time += core::FourChannelExchange::ChannelPause;
+    return std::max(std::chrono::milliseconds(1),
+                    std::chrono::floor<std::chrono::milliseconds>(time));
 }
 
 ParsedOptions ParseLogOptions(const QStringList &arguments)
@@ -287,6 +306,11 @@ ParsedOptions ParseLogOptions(const QStringList &arguments)
         if (o.output.isEmpty())
             return refuse(QStringLiteral("--output needs a file"));
     }
+    // Last: it reads the password file, which only a command line good so far deserves.
+    const platform::mqtt::PublishOptionsRead publish = platform::mqtt::ReadPublishOptions(parser);
+    if (!publish.error.isEmpty())
+        return refuse(publish.error);
+    o.publish = publish.options;
     return {o, {}};
 }
 
@@ -300,6 +324,8 @@ QString HelpText()
                "                [--inputs 0,1,2,3 | --single [--input N]]\n"
                "                [--period MS] [--reconnect] [--count N | --seconds S]\n"
                "                [--format csv|jsonl] [--output FILE]\n"
+               "                [--publish URL [--qos 0|1] [--ca-file FILE] [--password-file "
+               "FILE]]\n"
                "       meterlog --summary FILE\n"
                "       meterlog --plot RECORD --output FILE.png|FILE.svg [--size WxH] [--inputs "
                "LIST]\n"
@@ -313,13 +339,20 @@ QString HelpText()
                "With --reconnect a board that goes away ends nothing: meterlog waits for its "
                "device path\nto come back and appends to the same record; --summary then lists "
                "the gaps.\n"
+               "With --publish each reading also goes to an MQTT broker, its JSON line as "
+               "--format jsonl\nwrites it, on prefix/A0..prefix/A3 (prefix/reading with --single "
+               "and no --input); prefix/status\nis retained: online, or offline after the end. "
+               "The record is written whatever the broker\ndoes; while it is away readings wait "
+               "(ten minutes' worth) and go out in order. The password\ncomes from "
+               "--password-file or METER_MQTT_PASSWORD, never from the command line.\n"
                "--plot draws a record as the meters' trend window does: volts against local time, "
                "one line\nper input, titled with the record's name.\n\n") +
            options.mid(options.indexOf(QLatin1String("Options:"))) +
-           QStringLiteral("\nExit status: 0 done, 2 wrong command line, 3 port not opened, "
-                          "4 device lost,\n5 record not written (or, with --summary and --plot, not "
-                          "read or nothing to draw),\n6 no reading recorded (or, with --summary, "
-                          "none in the file).\n");
+           QStringLiteral(
+               "\nExit status: 0 done, 2 wrong command line, 3 port not opened, "
+               "4 device lost,\n5 record not written (or, with --summary and --plot, not "
+               "read or nothing to draw),\n6 no reading recorded (or, with --summary, "
+               "none in the file),\n7 the MQTT broker refused the login.\n");
 }
 
 } // namespace meterlog

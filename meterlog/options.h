@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/record_line.h"
+#include "platform/readings/mqtt/publish_options.h"
 #include "platform/readings/trend/plot_rendering.h"
 
 #include <QString>
@@ -36,6 +37,9 @@ struct LogOptions {
     core::RecordFormat format = core::RecordFormat::Csv;
     QString output; // empty: standard output
 
+    // --publish and its options: every reading also goes to an MQTT broker.
+    std::optional<platform::mqtt::PublishOptions> publish;
+
     QString summaryFile;
 
     trend::PlotRequest plot; // --plot RECORD --output FILE [--size] [--inputs] [--from] [--to]
@@ -43,6 +47,10 @@ struct LogOptions {
     // The poll period; zero when each request follows the last reading at once.
     std::chrono::milliseconds Period() const;
     bool AsFastAsAnswered() const { return Period().count() == 0; }
+    // How long one reading takes as a rule: the period, or at period 0 what its bytes (and the
+    // four-channel pause) take on the line. Rounded down, so that a queue sized by it holds at
+    // least as long as asked.
+    std::chrono::milliseconds TimePerReading() const;
 };
 
 struct ParsedOptions {

@@ -212,6 +212,8 @@ bool run(int boards, int seconds, int outageSeconds)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The figures in their place among the loggers' lines when both go to one terminal or file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int boards = environmentNumber("METERS_LAB_BOARDS", 30);
     const int seconds = std::max(3, environmentNumber("METERS_LAB_SECONDS", 60));
     const int outage = std::min(environmentNumber("METERS_LAB_OUTAGE_SECONDS", 20), seconds / 2);

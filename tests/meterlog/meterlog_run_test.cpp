@@ -1,5 +1,6 @@
 #include "core/reading.h"
 #include "meterlog/record_gaps.h"
+#include "tests/meterlog/meterlog_process.h"
 #include "tests/platform/process_cpu.h"
 #include "tests/support/board_log.h"
 #include "tests/support/boardsim_process.h"
@@ -27,60 +28,11 @@ namespace
 {
 
 using namespace std::chrono_literals;
-constexpr auto WaitMs = 20s;
 
 float voltsOf(std::uint16_t reading)
 {
     return core::ReadingToVolts(reading >> 8, reading & 0xFF);
 }
-
-// meterlog as a user starts it; standard output and error kept for the test.
-class Meterlog
-{
-  public:
-    explicit Meterlog(const QStringList &args,
-                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-        : Meterlog(QStringLiteral(METERLOG_PATH), args, env)
-    {
-    }
-    // Another program that runs meterlog (setpriv, say).
-    Meterlog(const QString &program, const QStringList &args,
-             const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-    {
-        process_.setProcessEnvironment(env);
-        process_.start(program, args);
-        process_.waitForStarted();
-    }
-    ~Meterlog()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-    // The exit status once it ended by itself; -1 when it did not, or was killed.
-    int Wait()
-    {
-        if (!WaitUntil([&] { return process_.state() == QProcess::NotRunning; }, WaitMs))
-            return -1;
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    }
-    void Signal(int signal) { ::kill(pid_t(process_.processId()), signal); }
-    bool Running() const { return process_.state() == QProcess::Running; }
-    qint64 ProcessId() const { return process_.processId(); }
-    QString Out() { return QString::fromUtf8(out_ += process_.readAllStandardOutput()); }
-    QStringList ErrLines()
-    {
-        err_ += process_.readAllStandardError();
-        return QString::fromUtf8(err_).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-  private:
-    QProcess process_;
-    QByteArray out_;
-    QByteArray err_;
-};
 
 class MeterlogRun : public testing::Test
 {
@@ -736,6 +688,12 @@ class MeterlogReconnect : public MeterlogRun, public testing::WithParamInterface
 {
 };
 
+// The board that comes back reads 700 to 703 (the first one's A3 reads 1000).
+bool fromSecondBoard(int reading)
+{
+    return reading >= 700 && reading <= 703;
+}
+
 // With --reconnect a board that goes away (pulled, reset) is said once; meterlog waits for its
 // device path to come back without spending the processor, opens it again and goes on into
 // the same record, whose summary then shows the gap.
@@ -772,7 +730,7 @@ TEST_P(MeterlogReconnect, WaitsForTheSamePathAndAppends)
     const auto fromBack = [&] {
         const auto readings = RecordFileReadings(out);
         return std::count_if(readings.begin(), readings.end(),
-                             [](const auto &r) { return r.reading >= 700; });
+                             [](const auto &r) { return fromSecondBoard(r.reading); });
     };
     ASSERT_TRUE(WaitUntil([&] { return fromBack() >= 4; }, WaitMs));
     run.Signal(SIGINT);
@@ -791,7 +749,7 @@ TEST_P(MeterlogReconnect, WaitsForTheSamePathAndAppends)
     EXPECT_EQ(RecordFileLines(out).count("time,input,reading,volts"), 1);
     const auto readings = RecordFileReadings(out);
     std::size_t firstBack = 0;
-    while (firstBack < readings.size() && readings[firstBack].reading < 700)
+    while (firstBack < readings.size() && !fromSecondBoard(readings[firstBack].reading))
         ++firstBack;
     ASSERT_GE(firstBack, 3u);
     for (std::size_t i = 0; i < readings.size(); ++i) {

@@ -65,6 +65,36 @@ TEST(MeterlogOptions, DefaultsFollowTheMeters)
     EXPECT_EQ(picked.options->input, 2);
 }
 
+// The time a reading takes as a rule sizes the queue of readings waiting for the broker: the
+// period, or at period 0 what the line allows (4 bytes single, 5 and the 5 ms pause in turn).
+TEST(MeterlogOptions, TimePerReadingIsThePeriodOrTheLinesPace)
+{
+    const struct {
+        QStringList args;
+        std::chrono::milliseconds time;
+    } cases[] = {
+        {{}, 50ms},
+        {{"--single"}, 100ms},
+        {{"--period", "250"}, 250ms},
+        {{"--single", "--period", "0"}, 4ms},
+        {{"--period", "0"}, 10ms},
+    };
+    for (const auto &c : cases) {
+        const auto parsed = parse(c.args);
+        ASSERT_TRUE(parsed.options) << c.args.join(' ').toStdString();
+        EXPECT_EQ(parsed.options->TimePerReading(), c.time) << c.args.join(' ').toStdString();
+    }
+
+    EXPECT_FALSE(parse({}).options->publish);
+    const auto publishing =
+        parse({"--publish", "mqtts://bench3@pi.local/lab/bench3", "--qos", "0"});
+    ASSERT_TRUE(publishing.options) << publishing.error.toStdString();
+    ASSERT_TRUE(publishing.options->publish);
+    EXPECT_EQ(publishing.options->publish->broker.Text(),
+              QStringLiteral("mqtts://bench3@pi.local:8883/lab/bench3"));
+    EXPECT_EQ(publishing.options->publish->qos, 0);
+}
+
 // Help and version, each with its short and long name, as every program of the meters answers.
 TEST(MeterlogOptions, HelpAndVersionByEitherName)
 {
@@ -79,7 +109,8 @@ TEST(MeterlogOptions, HelpAndVersionByEitherName)
         EXPECT_EQ(parsed.options->action, LogOptions::Action::Version) << name;
     }
     const QString help = meterlog::HelpText();
-    for (const char *shown : {"-h, --help", "-v, --version", "--input <N>", "6 no reading"})
+    for (const char *shown : {"-h, --help", "-v, --version", "--input <N>", "6 no reading",
+                              "--publish <URL>", "--password-file <FILE>", "7 the MQTT broker"})
         EXPECT_TRUE(help.contains(QLatin1String(shown))) << shown;
 }
 

@@ -1,5 +1,6 @@
 #include "tests/mqtt/publisher_fixture.h"
 
+#include "tests/support/durable_watch.h"
 #include "tests/support/mosquitto_broker.h"
 
 using platform::mqtt::MqttPublisher;
@@ -138,39 +139,34 @@ TEST_F(Status, OfflineEvenWhenTheBoundRunsOut)
     EXPECT_EQ(watcher.Payloads("lab/b4/status"), (std::vector<QByteArray>{"online", "offline"}));
 }
 
-using Trouble = PublisherFixture;
-
-// The subscriber's session is kept on disk by the broker, so that what the publisher sends
-// after a restart reaches it whichever of the two reconnects first.
-struct DurableWatch {
-    explicit DurableWatch(MosquittoBroker &broker, const QByteArray &filter)
-        : watcher(broker.Port(), filter, SubscriberSetup::Durable())
-    {
-    }
-    MqttSubscriber watcher;
-};
-
-bool startDurable(MosquittoBroker &broker, std::unique_ptr<DurableWatch> &watch,
-                  const QByteArray &filter)
+// A run shorter than the broker's answer to the connection (a few readings from a cron job):
+// the stop waits for the connection under way instead of dropping what waits.
+TEST_F(Status, StopWhileStillConnectingWaitsForTheConnection)
 {
-    if (!broker.Start())
-        return false;
-    const qsizetype mark = broker.LogMark();
-    watch = std::make_unique<DurableWatch>(broker, filter);
-    if (!watch->watcher.WaitSubscribed())
-        return false;
-    // On disk once a save follows the subscription.
-    const qsizetype subscribed = broker.WaitForLog(" " + filter, mark);
-    return subscribed >= 0 && broker.WaitForLog("Saving in-memory database", subscribed) >= 0;
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
+    MqttSubscriber watcher(broker.Port(), "lab/b3/#");
+    ASSERT_TRUE(watcher.WaitSubscribed());
+    MqttPublisher &publisher = MakePublisher(OptionsFor(broker.Url(QStringLiteral("lab/b3"))));
+    publisher.Start();
+    for (int n = 1; n <= 3; ++n)
+        publisher.Publish(NumberedReading(0, n));
+    publisher.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return watcher.Payloads("lab/b3/status").size() >= 2; }));
+    EXPECT_EQ(watcher.Payloads("lab/b3/status"), (std::vector<QByteArray>{"online", "offline"}));
+    EXPECT_EQ(ReadingNumbers(watcher.Payloads("lab/b3/A0")), Range(1, 3));
+    EXPECT_TRUE(lines_.isEmpty()) << lines_.join('\n').toStdString();
 }
+
+using Trouble = PublisherFixture;
 
 // Nobody at the broker's address when the program starts: one line, retries with backoff, and
 // the readings of the meantime go out in order once the broker is there.
 TEST_F(Trouble, UnreachableAtStartSaysSoOnceAndCatchesUp)
 {
     MosquittoBroker broker(BrokerSetup::Durable());
-    std::unique_ptr<DurableWatch> watch;
-    ASSERT_TRUE(startDurable(broker, watch, "lab/b4/#")) << broker.Log().toStdString();
+    const auto watcher = StartWithDurableWatch(broker, "lab/b4/#");
+    ASSERT_TRUE(watcher) << broker.Log().toStdString();
     broker.Kill();
 
     MqttPublisher &publisher = MakePublisher(OptionsFor(broker.Url(QStringLiteral("lab/b4"))));
@@ -187,8 +183,8 @@ TEST_F(Trouble, UnreachableAtStartSaysSoOnceAndCatchesUp)
     EXPECT_EQ(publisher.Waiting(), 5u);
 
     ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return watch->watcher.Payloads("lab/b4/A3").size() >= 5; }));
-    EXPECT_EQ(ReadingNumbers(watch->watcher.Payloads("lab/b4/A3")), Range(1, 5));
+    ASSERT_TRUE(WaitUntil([&] { return watcher->Payloads("lab/b4/A3").size() >= 5; }));
+    EXPECT_EQ(ReadingNumbers(watcher->Payloads("lab/b4/A3")), Range(1, 5));
     ASSERT_TRUE(WaitUntil([&] { return lines_.size() >= 2; }));
     EXPECT_TRUE(lines_[1].endsWith(QStringLiteral("connected again; 5 readings waiting go out "
                                                   "now")))
@@ -200,8 +196,8 @@ TEST_F(Trouble, UnreachableAtStartSaysSoOnceAndCatchesUp)
 TEST_F(Trouble, BrokerRestartLosesNoReadingAndKeepsTheOrder)
 {
     MosquittoBroker broker(BrokerSetup::Durable());
-    std::unique_ptr<DurableWatch> watch;
-    ASSERT_TRUE(startDurable(broker, watch, "lab/b5/A2")) << broker.Log().toStdString();
+    const auto watcher = StartWithDurableWatch(broker, "lab/b5/A2");
+    ASSERT_TRUE(watcher) << broker.Log().toStdString();
     MqttPublisher &publisher = MakePublisher(OptionsFor(broker.Url(QStringLiteral("lab/b5"))));
     publisher.Start();
     ASSERT_TRUE(WaitForState(State::Online));
@@ -209,14 +205,14 @@ TEST_F(Trouble, BrokerRestartLosesNoReadingAndKeepsTheOrder)
     for (int n = 1; n <= 200; ++n)
         publisher.Publish(NumberedReading(2, n));
     // Killed mid-stream: some of the 200 are through, some in flight, some still queued.
-    ASSERT_TRUE(WaitUntil([&] { return watch->watcher.Count() >= 20; }));
+    ASSERT_TRUE(WaitUntil([&] { return watcher->Count() >= 20; }));
     broker.Kill();
     ASSERT_TRUE(WaitForState(State::Waiting));
     for (int n = 201; n <= 300; ++n)
         publisher.Publish(NumberedReading(2, n));
     ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
 
-    const auto numbers = [&] { return ReadingNumbers(watch->watcher.Payloads("lab/b5/A2")); };
+    const auto numbers = [&] { return ReadingNumbers(watcher->Payloads("lab/b5/A2")); };
     ASSERT_TRUE(WaitUntil([&] { return FirstArrivals(numbers()).size() >= 300; }))
         << FirstArrivals(numbers()).size();
     // QoS 1 is "at least once": what was in flight at the kill may come twice, never not.
@@ -233,8 +229,8 @@ TEST_F(Trouble, BrokerRestartLosesNoReadingAndKeepsTheOrder)
 TEST_F(Trouble, QueueBoundDropsTheOldestAndSaysSoOnce)
 {
     MosquittoBroker broker(BrokerSetup::Durable());
-    std::unique_ptr<DurableWatch> watch;
-    ASSERT_TRUE(startDurable(broker, watch, "lab/b6/A1")) << broker.Log().toStdString();
+    const auto watcher = StartWithDurableWatch(broker, "lab/b6/A1");
+    ASSERT_TRUE(watcher) << broker.Log().toStdString();
     MqttPublisher &publisher = MakePublisher(OptionsFor(broker.Url(QStringLiteral("lab/b6"))), 10);
     publisher.Start();
     ASSERT_TRUE(WaitForState(State::Online));
@@ -254,8 +250,8 @@ TEST_F(Trouble, QueueBoundDropsTheOldestAndSaysSoOnce)
         << lines_.last().toStdString();
 
     ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return watch->watcher.Payloads("lab/b6/A1").size() >= 10; }));
-    EXPECT_EQ(FirstArrivals(ReadingNumbers(watch->watcher.Payloads("lab/b6/A1"))), Range(16, 25));
+    ASSERT_TRUE(WaitUntil([&] { return watcher->Payloads("lab/b6/A1").size() >= 10; }));
+    EXPECT_EQ(FirstArrivals(ReadingNumbers(watcher->Payloads("lab/b6/A1"))), Range(16, 25));
     ASSERT_TRUE(WaitUntil([&] { return !LinesWith(QStringLiteral("connected again")).isEmpty(); }));
     EXPECT_TRUE(LinesWith(QStringLiteral("connected again"))[0].endsWith(
         QStringLiteral("10 readings waiting go out now, 15 readings dropped meanwhile")))

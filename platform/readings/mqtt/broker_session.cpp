@@ -91,6 +91,11 @@ void BrokerSession::Start()
         attempt();
 }
 
+void BrokerSession::SetRefusalOutcome(const QString &text)
+{
+    refusalOutcome_ = text;
+}
+
 void BrokerSession::Enqueue(const core::RecordEntry &reading)
 {
     if (state_ == State::Refused || finished_)
@@ -113,11 +118,16 @@ void BrokerSession::Stop(std::chrono::milliseconds bound)
         return;
     stopping_ = true;
     retryTimer_.stop();
-    if (!online_) {
+    // A connection under way is given the bound too: a short run (a few readings from a cron
+    // job) ends before a distant broker has answered.
+    if (!online_ && client_ == nullptr) {
         finishStop();
         return;
     }
     stopTimer_.start(bound);
+    // Once connected, what waits goes out as after any connection.
+    if (!online_)
+        return;
     sendWaiting();
     publishOfflineWhenDone();
 }
@@ -339,7 +349,7 @@ void BrokerSession::refused(int code)
 {
     const QString reason = refusalText(code);
     teardown(false);
-    say(QStringLiteral("login refused (%1); not publishing").arg(reason));
+    say(QStringLiteral("login refused (%1); %2").arg(reason, refusalOutcome_));
     queue_ = OutgoingQueue(queue_.Capacity());
     updateCounters();
     // Said before the state changes, so whoever sees the state has the reason already.

@@ -45,7 +45,9 @@ class BrokerSession : public QObject
                   std::shared_ptr<SessionCounters> counters);
     ~BrokerSession() override;
 
-    // All three on the session's thread.
+    // All on the session's thread.
+    // What the line of a refused login says follows it (default "not publishing").
+    void SetRefusalOutcome(const QString &text);
     void Start();
     void Enqueue(const core::RecordEntry &reading);
     // Lets what waits go out, then publishes "offline"; allows bound for all of it to be
@@ -108,6 +110,7 @@ class BrokerSession : public QObject
     QTimer stopTimer_;
     Events events_;
     int connectErrno_ = 0;
+    QString refusalOutcome_ = QStringLiteral("not publishing");
 
     State state_ = State::Connecting;
     bool online_ = false;

@@ -73,6 +73,15 @@ void MqttPublisher::SetMessageSink(MessageSink sink)
     sink_ = std::move(sink);
 }
 
+void MqttPublisher::SetRefusalOutcome(const QString &text)
+{
+    if (session_ == nullptr)
+        return;
+    BrokerSession *session = session_;
+    QMetaObject::invokeMethod(
+        session_, [session, text] { session->SetRefusalOutcome(text); }, Qt::QueuedConnection);
+}
+
 void MqttPublisher::Start()
 {
     if (started_ || stopped_)

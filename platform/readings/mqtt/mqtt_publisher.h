@@ -50,6 +50,9 @@ class MqttPublisher : public QObject
 
     // Where the publisher's messages go: one English line each, without a line break.
     void SetMessageSink(MessageSink sink);
+    // Before Start(): what the line of a refused login says comes of it, for a program that
+    // ends then rather than going on without publishing (default "not publishing").
+    void SetRefusalOutcome(const QString &text);
     void Start();
     // Lets the readings still waiting go out, then publishes "offline", and disconnects once
     // the broker has confirmed it or after bound, whichever comes first. Blocks for about that
