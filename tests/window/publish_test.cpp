@@ -210,7 +210,9 @@ TEST_F(QuadmeterPublishing, BrokerAwayAtStartIsOneLineAndNoBox)
     ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
     MqttSubscriber subscriber(broker.Port(), Prefix + "/A0");
     ASSERT_TRUE(subscriber.WaitSubscribed());
-    ASSERT_TRUE(WaitUntil([&] { return subscriber.Count() >= 3; }));
+    // The line reaches the window's thread by its own way, maybe after the readings.
+    ASSERT_TRUE(
+        WaitUntil([&] { return subscriber.Count() >= 3 && brokerLines().size() >= 2; }));
     ASSERT_EQ(brokerLines().size(), 2) << brokerLines().join('\n').toStdString();
     EXPECT_TRUE(brokerLines().at(1).contains(QStringLiteral("connected again")))
         << brokerLines().at(1).toStdString();
