@@ -1,34 +1,11 @@
 #include "bench/lab/lab_broker.h"
 
+#include "tests/support/free_port.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
-
-namespace
-{
-
-// A port the system just gave out and took back.
-quint16 freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    quint16 port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-} // namespace
 
 LabBroker::LabBroker()
 {
@@ -49,7 +26,7 @@ QString LabBroker::Log()
 bool LabBroker::Start()
 {
     if (port_ == 0) {
-        port_ = freeLoopbackPort();
+        port_ = FreeLoopbackPort();
         QByteArray config = "log_dest stderr\nlog_type error\nlog_type warning\n"
                             "log_type notice\nlog_type information\n"
                             "allow_anonymous true\n"

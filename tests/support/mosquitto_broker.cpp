@@ -1,36 +1,16 @@
 #include "tests/support/mosquitto_broker.h"
 
 #include "tests/support/event_wait.h"
+#include "tests/support/free_port.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace
 {
-
-// A port the system just gave out and took back: free unless another program grabs it at once.
-quint16 freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    quint16 port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 // Runs a tool to its end; its output goes to the log on failure.
 bool run(const QString &program, const QStringList &arguments, const QString &directory,
@@ -109,8 +89,8 @@ bool MosquittoBroker::Start()
         prepared_ = true;
         // Ports are chosen once; another program taking one in between gets a second choice.
         for (int tries = 0; tries < 5; ++tries) {
-            port_ = freeLoopbackPort();
-            tlsPort_ = setup_.tls ? freeLoopbackPort() : 0;
+            port_ = FreeLoopbackPort();
+            tlsPort_ = setup_.tls ? FreeLoopbackPort() : 0;
             if (writeConfiguration() && launch())
                 return true;
             if (!Log().contains(QLatin1String("Address already in use")))
