@@ -3,6 +3,7 @@
 // connected to the simulated board at the program's poll rate, with CPU per completed exchange,
 // without and with recording every reading to a file. Then meterlog's CPU share while it logs
 // the simulated board at 50 ms per request, in both of its polls.
+#include "bench/support/child_run.h"
 #include "platform/shell/application.h"
 #include "quadmeter/tform1.h"
 #include "tests/support/window_steps.h"
@@ -238,41 +239,6 @@ int childMeterlog(int argc, char **argv, int seconds, bool single)
     return meterlog.exitCode();
 }
 
-struct ChildResult {
-    std::string out;
-    long maxRssKb = 0;
-};
-
-ChildResult runChild(const char *self, std::vector<std::string> args)
-{
-    int pipeFd[2];
-    if (pipe(pipeFd) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFd[1], STDOUT_FILENO);
-        close(pipeFd[0]);
-        std::vector<char *> argv{const_cast<char *>(self)};
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(self, argv.data());
-        _exit(127);
-    }
-    close(pipeFd[1]);
-    ChildResult result;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(pipeFd[0], buffer, sizeof buffer)) > 0)
-        result.out.append(buffer, size_t(n));
-    close(pipeFd[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    result.maxRssKb = usage.ru_maxrss;
-    return result;
-}
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -300,7 +266,7 @@ int main(int argc, char **argv)
         std::vector<double> times;
         std::vector<double> rss;
         for (int i = 0; i < runs; ++i) {
-            const ChildResult r = runChild(argv[0], {"--startup", program});
+            const ChildResult r = RunChild(argv[0], {"--startup", program});
             if (!r.out.empty())
                 times.push_back(std::stod(r.out));
             rss.push_back(r.maxRssKb / 1024.0);
@@ -311,7 +277,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         for (const std::string recording : {"plain", "record"}) {
             const ChildResult cpu =
-                runChild(argv[0], {"--cpu", program, std::to_string(seconds), recording});
+                RunChild(argv[0], {"--cpu", program, std::to_string(seconds), recording});
             double share = 0;
             long long exchanges = 0;
             if (std::sscanf(cpu.out.c_str(), "%lf %lld", &share, &exchanges) == 2 && exchanges > 0)
@@ -326,7 +292,7 @@ int main(int argc, char **argv)
         }
     }
     for (const std::string poll : {"four", "single"}) {
-        const ChildResult cpu = runChild(argv[0], {"--meterlog", std::to_string(seconds), poll});
+        const ChildResult cpu = RunChild(argv[0], {"--meterlog", std::to_string(seconds), poll});
         double share = 0;
         long long readings = 0;
         if (std::sscanf(cpu.out.c_str(), "%lf %lld", &share, &readings) == 2 && readings > 0)

@@ -6,6 +6,7 @@
 //     offscreen): the process's resident set (target < 60 MB);
 //   - quadmeter's CPU per exchange against the simulated board with the trend closed and open
 //     (target: open at most 1.5 times closed).
+#include "bench/support/child_run.h"
 #include "core/reading.h"
 #include "platform/readings/trend/chart_painter.h"
 #include "platform/readings/trend/decimation.h"
@@ -438,40 +439,12 @@ int childCpu(int argc, char **argv, const std::string &mode, int seconds)
     return 0;
 }
 
-std::string runChild(const char *self, std::vector<std::string> args)
-{
-    int fd[2];
-    if (pipe(fd) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fd[1], STDOUT_FILENO);
-        close(fd[0]);
-        std::vector<char *> argv{const_cast<char *>(self)};
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(self, argv.data());
-        _exit(127);
-    }
-    close(fd[1]);
-    std::string out;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(fd[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, std::size_t(n));
-    close(fd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return out;
-}
-
 void benchMemory(const char *self)
 {
     long before = 0, rss = 0, peak = 0;
     std::size_t store = 0;
-    if (std::sscanf(runChild(self, {"--memory"}).c_str(), "%ld %ld %ld %zu", &before, &rss, &peak,
-                    &store) != 4) {
+    if (std::sscanf(RunChild(self, {"--memory"}).out.c_str(), "%ld %ld %ld %zu", &before, &rss,
+                    &peak, &store) != 4) {
         std::printf("memory measurement failed\n");
         return;
     }
@@ -494,8 +467,9 @@ void benchCpu(const char *self, int seconds, int rounds)
         for (std::size_t m = 0; m < modes.size(); ++m) {
             double cpu = 0, wall = 0;
             long long exchanges = 0;
-            if (std::sscanf(runChild(self, {"--cpu", modes[m], std::to_string(seconds)}).c_str(),
-                            "%lf %lld %lf", &cpu, &exchanges, &wall) == 3 &&
+            if (std::sscanf(
+                    RunChild(self, {"--cpu", modes[m], std::to_string(seconds)}).out.c_str(),
+                    "%lf %lld %lf", &cpu, &exchanges, &wall) == 3 &&
                 exchanges > 0) {
                 perExchange[m].push_back(cpu * 1e6 / double(exchanges));
                 total[m] += exchanges;
