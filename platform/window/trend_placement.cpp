@@ -12,7 +12,7 @@ constexpr int Gap = 8;
 
 } // namespace
 
-QRect TrendPlace(const QRect &meter, const QSize &trend, const QRect &screen)
+QRect TrendPlace(const QRect &meter, const QSize &trend, const QRect &screen, int trendNarrowest)
 {
     const int rightStart = meter.right() + 1 + Gap;
     const int rightRoom = screen.right() + 1 - rightStart;
@@ -23,11 +23,14 @@ QRect TrendPlace(const QRect &meter, const QSize &trend, const QRect &screen)
         x = rightStart;
     } else if (width <= leftRoom) {
         x = meter.left() - Gap - width;
-    } else if (std::max(rightRoom, leftRoom) >= NarrowestTrendBeside) {
-        width = std::max(rightRoom, leftRoom);
-        x = rightRoom >= leftRoom ? rightStart : screen.left();
     } else {
-        x = screen.right() + 1 - width;
+        // Narrowed to the roomier side; a side too narrow even for that gets the narrowest
+        // window, which then covers as little of the meter as it can.
+        const bool right = rightRoom >= leftRoom;
+        const int narrowest = std::max(NarrowestTrendBeside, trendNarrowest);
+        width = std::min(
+            {trend.width(), screen.width(), std::max(std::max(rightRoom, leftRoom), narrowest)});
+        x = right ? screen.right() + 1 - width : screen.left();
     }
     x = std::max(x, screen.left());
     const int y =

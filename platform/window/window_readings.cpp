@@ -44,8 +44,10 @@ void WindowReadings::ShowTrend()
         trendPlaced_ = true;
         if (const QScreen *screen = window_->screen()) {
             const QRect frame = trend->frameGeometry();
-            const QRect place =
-                TrendPlace(window_->frameGeometry(), frame.size(), screen->availableGeometry());
+            // The window cannot be narrower than its controls: the legend and the buttons.
+            const int narrowest = trend->minimumSizeHint().width() + frame.width() - trend->width();
+            const QRect place = TrendPlace(window_->frameGeometry(), frame.size(),
+                                           screen->availableGeometry(), narrowest);
             trend->resize(trend->size() - (frame.size() - place.size()));
             trend->move(place.topLeft());
         }

@@ -112,6 +112,7 @@ TEST(TrendPlacement, BesideTheMeterOnTheScreen)
         QSize trend;
         QRect screen;
         QRect expected;
+        int trendNarrowest = 0;
     };
     const Case cases[] = {
         {"RoomOnTheRight",
@@ -135,11 +136,15 @@ TEST(TrendPlacement, BesideTheMeterOnTheScreen)
          {900, 560},
          {0, 0, 1366, 768},
          {0, 21, 692, 560}},
-        {"NoSideWideEnough",
-         {400, 21, 641, 700},
+        // The right's 517 px are fewer than the window's controls need: at their narrowest,
+        // over as little of the meter as can be.
+        {"NarrowerThanItsControls",
+         {200, 21, 641, 700},
          {900, 560},
-         {0, 0, 1280, 768},
-         {380, 21, 900, 560}},
+         {0, 0, 1366, 768},
+         {806, 21, 560, 560},
+         560},
+        {"NoSideWideEnough", {400, 21, 641, 700}, {900, 560}, {0, 0, 1280, 768}, {0, 21, 480, 560}},
         {"KeptAboveTheBottom",
          {357, 500, 417, 560},
          {900, 560},
@@ -157,7 +162,8 @@ TEST(TrendPlacement, BesideTheMeterOnTheScreen)
          {425, 0, 855, 560}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(platform::TrendPlace(c.meter, c.trend, c.screen), c.expected) << c.name;
+        EXPECT_EQ(platform::TrendPlace(c.meter, c.trend, c.screen, c.trendNarrowest), c.expected)
+            << c.name;
 }
 
 } // namespace
