@@ -17,7 +17,9 @@ namespace meterlog
 //
 // Present() is emitted whenever the path may be there; while watching, a caller whose open
 // still fails (permissions not yet set, another program probing the port) is told again after
-// a change, and at the latest after RetryInterval.
+// a change, and at the latest after RetryInterval. Should no watch hold (the system refused
+// one, or folders kept coming and going while it was placed), the path is looked for every
+// RetryInterval instead, so that the wait never goes on forever.
 class DeviceReturn : public QObject
 {
     Q_OBJECT
@@ -34,9 +36,16 @@ class DeviceReturn : public QObject
   signals:
     void Present();
 
+  protected:
+    // Places the watch on one folder; false when the system refused it. The only step between
+    // finding the nearest folder and being told of its changes: a folder created meanwhile is
+    // found by looking again afterwards.
+    virtual bool addWatch(const QString &folder);
+
   private:
     void changed();
-    void watchNearest();
+    // True when the watch is on the nearest folder there is.
+    bool watchNearest();
 
     QString path_;
     QFileSystemWatcher watcher_;

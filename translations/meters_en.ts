@@ -109,12 +109,24 @@
         <translation>Cannot be opened: %1</translation>
     </message>
     <message>
+        <source>Si instaló el paquete meters con la placa conectada, desconéctela y vuelva a conectarla una vez: el paquete deja abrirla a quien usa este equipo.</source>
+        <translation>If the meters package was installed while the board was plugged in, unplug it and plug it in again once: the package lets the user at the desk open it.</translation>
+    </message>
+    <message>
         <source>Su usuario ya es del grupo %1: cierre la sesión y vuelva a entrar.</source>
         <translation>Your user is in group %1 already: log out and back in.</translation>
     </message>
     <message>
         <source>Añada su usuario al grupo %1 (sudo usermod -aG %1 $USER) y vuelva a iniciar la sesión.</source>
         <translation>Add your user to group %1 (sudo usermod -aG %1 $USER) and log in again.</translation>
+    </message>
+    <message>
+        <source>Los permisos del dispositivo (%1, propietario %2, grupo %3) no dejan ningún grupo al que unirse.</source>
+        <translation>The device&apos;s permissions (%1, owner %2, group %3) leave no group to join.</translation>
+    </message>
+    <message>
+        <source>Quien administra este equipo debe cambiarlos, por ejemplo con una regla de udev.</source>
+        <translation>Whoever administers this computer must change them, for instance with a udev rule.</translation>
     </message>
 </context>
 <context>

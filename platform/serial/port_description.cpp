@@ -1,5 +1,6 @@
 #include "platform/serial/port_description.h"
 
+#include "platform/serial/board_adapters.h"
 #include "platform/serial/port_names.h"
 
 #include <QCoreApplication>
@@ -58,42 +59,106 @@ QString DescribePort(const PortFacts &f)
     return lines.join(QLatin1Char('\n'));
 }
 
+namespace
+{
+
+// Joining the device's group helps only when that group may read and write it; and the
+// superuser's group is never one to join, as it opens far more than a serial port.
+bool groupToJoin(const PortFacts &f)
+{
+    return !f.group.isEmpty() && !f.groupIsSuperuser && f.groupMayReadWrite;
+}
+
+// Permissions and owners are known: someone with the rights must change them.
+bool permissionsToChange(const PortFacts &f)
+{
+    return !groupToJoin(f) && !f.permissions.isEmpty() && !f.owner.isEmpty() && !f.group.isEmpty();
+}
+
+} // namespace
+
 QString PermissionRemedy(const PortFacts &f)
 {
-    if (!f.permissionDenied || f.group.isEmpty())
+    if (!f.permissionDenied)
         return {};
-    if (f.userInGroup && !f.sessionInGroup)
-        return QCoreApplication::translate("platform::PortDescription",
-                                           "Su usuario ya es del grupo %1: "
-                                           "cierre la sesión y vuelva a entrar.")
-            .arg(f.group);
-    if (!f.userInGroup)
-        return QCoreApplication::translate("platform::PortDescription",
-                                           "Añada su usuario al grupo %1 (sudo usermod -aG %1 "
-                                           "$USER) y vuelva a iniciar la sesión.")
-            .arg(f.group);
-    return {};
+    QStringList lines;
+    if (IsUsualBoardAdapter(f.vendorId, f.productId))
+        lines << QCoreApplication::translate(
+            "platform::PortDescription",
+            "Si instaló el paquete meters con la placa conectada, desconéctela y vuelva a "
+            "conectarla una vez: el paquete deja abrirla a quien usa este equipo.");
+    if (groupToJoin(f)) {
+        if (f.userInGroup && !f.sessionInGroup)
+            lines << QCoreApplication::translate(
+                         "platform::PortDescription",
+                         "Su usuario ya es del grupo %1: cierre la sesión y vuelva a entrar.")
+                         .arg(f.group);
+        else if (!f.userInGroup)
+            lines << QCoreApplication::translate(
+                         "platform::PortDescription",
+                         "Añada su usuario al grupo %1 (sudo usermod -aG %1 $USER) y vuelva a "
+                         "iniciar la sesión.")
+                         .arg(f.group);
+    } else if (permissionsToChange(f)) {
+        lines << QCoreApplication::translate(
+                     "platform::PortDescription",
+                     "Los permisos del dispositivo (%1, propietario %2, grupo %3) no dejan "
+                     "ningún grupo al que unirse.")
+                     .arg(f.permissions, f.owner, f.group)
+              << QCoreApplication::translate(
+                     "platform::PortDescription",
+                     "Quien administra este equipo debe cambiarlos, por ejemplo con una regla de "
+                     "udev.");
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString PermissionRemedyInEnglish(const PortFacts &f)
 {
-    if (!f.permissionDenied || f.group.isEmpty())
+    if (!f.permissionDenied)
         return {};
-    if (f.userInGroup && !f.sessionInGroup)
-        return QStringLiteral("you are in group %1 already, but this login session is not: log "
-                              "out and in again")
-            .arg(f.group);
-    if (!f.userInGroup)
-        return QStringLiteral("the device belongs to group %1: join it with 'sudo usermod -aG %1 "
-                              "$USER', then log out and in again")
-            .arg(f.group);
-    return {};
+    QStringList parts;
+    if (IsUsualBoardAdapter(f.vendorId, f.productId))
+        parts << QStringLiteral("if the meters package was installed while the board was "
+                                "plugged in, unplug it and plug it in again once: the package "
+                                "lets the user at the desk open it");
+    if (groupToJoin(f)) {
+        if (f.userInGroup && !f.sessionInGroup)
+            parts << QStringLiteral("you are in group %1 already, but this login session is not: "
+                                    "log out and in again")
+                         .arg(f.group);
+        else if (!f.userInGroup)
+            parts << QStringLiteral("the device belongs to group %1: join it with 'sudo usermod "
+                                    "-aG %1 $USER', then log out and in again")
+                         .arg(f.group);
+    } else if (permissionsToChange(f)) {
+        parts << QStringLiteral("the device's permissions (%1, owner %2, group %3) leave no group "
+                                "to join: whoever administers this computer must change them, "
+                                "for instance with a udev rule")
+                     .arg(f.permissions, f.owner, f.group);
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 namespace
 {
 
 #ifdef Q_OS_UNIX
+// The kind and permission bits as ls shows them: "crw-rw----".
+QString permissionsText(mode_t mode)
+{
+    QString text = S_ISCHR(mode)   ? QStringLiteral("c")
+                   : S_ISBLK(mode) ? QStringLiteral("b")
+                   : S_ISDIR(mode) ? QStringLiteral("d")
+                                   : QStringLiteral("-");
+    const mode_t bits[] = {S_IRUSR, S_IWUSR, S_IXUSR, S_IRGRP, S_IWGRP,
+                           S_IXGRP, S_IROTH, S_IWOTH, S_IXOTH};
+    const char letters[] = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i)
+        text += QLatin1Char(mode & bits[i] ? letters[i] : '-');
+    return text;
+}
+
 // Owner group of the device, whether the user is listed in it and whether this session has it.
 void addGroupFacts(const QByteArray &device, PortFacts &f)
 {
@@ -106,6 +171,13 @@ void addGroupFacts(const QByteArray &device, PortFacts &f)
         return;
     f.group = QString::fromLocal8Bit(g->gr_name);
     const gid_t deviceGroup = st.st_gid;
+    f.groupIsSuperuser = deviceGroup == 0;
+    f.groupMayReadWrite = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    f.permissions = permissionsText(st.st_mode);
+    if (const passwd *owner = ::getpwuid(st.st_uid))
+        f.owner = QString::fromLocal8Bit(owner->pw_name);
+    else
+        f.owner = QString::number(st.st_uid);
 
     std::vector<gid_t> session(std::max(::getgroups(0, nullptr), 0) + 1);
     const int n = ::getgroups(int(session.size()), session.data());

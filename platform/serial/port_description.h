@@ -29,15 +29,24 @@ struct PortFacts {
     bool userInGroup = false;
     bool sessionInGroup = false;
     bool permissionDenied = false;
+    // Access denied: whether that group may read and write the device, whether it is the
+    // superuser's group, and the device's owner and permissions as ls shows them
+    // ("crw-rw----").
+    bool groupMayReadWrite = false;
+    bool groupIsSuperuser = false;
+    QString owner;
+    QString permissions;
 };
 
 // The tooltip of a port's list item: the device, what it is, and whether this user may open it
 // (with the remedy when not). Pure.
 QString DescribePort(const PortFacts &facts);
 
-// What a user refused a device may do about it: join the group that owns it, or log in again
-// when already a member. Empty when the facts offer no remedy. In the window's Spanish, and in
-// English for standard error.
+// What a user refused a device may do about it: plug a usual board in again once the package's
+// rule is installed; join the group that owns it, or log in again when already a member, where
+// that group may read and write it and is not the superuser's; else have whoever administers
+// the computer change its permissions. Empty when the facts offer no remedy. In the window's
+// Spanish (one sentence a line), and in English for standard error.
 QString PermissionRemedy(const PortFacts &facts);
 QString PermissionRemedyInEnglish(const PortFacts &facts);
 

@@ -232,6 +232,9 @@ int Application::Run(int &argc, char **argv, const ProgramInfo &program, const Q
         const Language language = outcome.options.language.value_or(LanguageOfUser());
         if (!UseLanguage(language))
             TellTerminal(QStringLiteral("the English translation could not be loaded"));
+        if (!UseQtLanguage(language))
+            TellTerminal(QStringLiteral("Qt's Spanish translation is not installed "
+                                        "(qt6-translations-l10n): its dialogs speak English"));
         MainWindow main = createWindow(outcome.options);
         // Publishing starts with the window, before any reading, and never waits for the
         // broker: the connection is made on a thread of its own.

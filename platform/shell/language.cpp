@@ -1,10 +1,13 @@
 #include "platform/shell/language.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 #include <memory>
+#include <set>
+#include <string_view>
 
 namespace platform
 {
@@ -14,6 +17,59 @@ namespace
 
 // The translation in use, owned for the whole run.
 std::unique_ptr<QTranslator> &installed()
+{
+    static std::unique_ptr<QTranslator> translator;
+    return translator;
+}
+
+// Qt's translation of what its widgets show (dialogs, buttons, edit menus, key names), and of
+// nothing else: Qt's other texts (a file's error, a command line's mistake) reach standard error
+// too, which speaks English.
+class QtWidgetTexts : public QTranslator
+{
+  public:
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
+    {
+        static const std::set<std::string_view> widgetContexts{
+            "CloseButton",
+            "QAbstractSpinBox",
+            "QColorDialog",
+            "QComboBox",
+            "QDialog",
+            "QDialogButtonBox",
+            "QDirModel",
+            "QDockWidget",
+            "QErrorMessage",
+            "QFileDialog",
+            "QFileSystemModel",
+            "QFontDialog",
+            "QGnomeTheme",
+            "QInputDialog",
+            "QKeySequenceEdit",
+            "QLineEdit",
+            "QMdiArea",
+            "QMdiSubWindow",
+            "QMessageBox",
+            "QPlatformTheme",
+            "QProgressDialog",
+            "QScrollBar",
+            "QShortcut",
+            "QTabBar",
+            "QUnicodeControlCharacterMenu",
+            "QWhatsThisAction",
+            "QWidget",
+            "QWidgetTextControl",
+            "QWizard",
+        };
+        if (!context || !widgetContexts.count(context))
+            return {};
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
+
+// Qt's own translation in use, owned for the whole run.
+std::unique_ptr<QTranslator> &qtInstalled()
 {
     static std::unique_ptr<QTranslator> translator;
     return translator;
@@ -57,6 +113,24 @@ bool UseLanguage(Language language)
         return false;
     QCoreApplication::installTranslator(translator.get());
     installed() = std::move(translator);
+    return true;
+}
+
+bool UseQtLanguage(Language language)
+{
+    if (qtInstalled()) {
+        QCoreApplication::removeTranslator(qtInstalled().get());
+        qtInstalled().reset();
+    }
+    if (language == Language::English)
+        return true;
+    // Only Qt's base module: its widgets and dialogs are all the windows show of Qt's texts.
+    auto translator = std::make_unique<QtWidgetTexts>();
+    if (!translator->load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(translator.get());
+    qtInstalled() = std::move(translator);
     return true;
 }
 

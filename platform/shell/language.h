@@ -27,4 +27,11 @@ Language LanguageOfUser();
 // windows' own. False when the translation could not be loaded (the windows stay Spanish).
 bool UseLanguage(Language language);
 
+// From now on Qt's own texts in the windows (the file dialogs' "Look in", "Save", "Cancel", the
+// boxes' standard buttons) read in this language too: Spanish through Qt's translation as the
+// system installs it (Debian's qt6-translations-l10n), English as Qt speaks by itself. Only for
+// the windows: a program that speaks English on standard error keeps Qt's messages English.
+// False when Qt's Spanish is not installed (its dialogs stay English).
+bool UseQtLanguage(Language language);
+
 } // namespace platform

@@ -38,6 +38,26 @@ void refused(OpenFailureFacts &f, bool userInGroup, bool sessionInGroup)
     f.access.group = QStringLiteral("dialout");
     f.access.userInGroup = userInGroup;
     f.access.sessionInGroup = sessionInGroup;
+    f.access.groupMayReadWrite = true;
+    f.access.owner = QStringLiteral("root");
+    f.access.permissions = QStringLiteral("crw-rw----");
+}
+
+// A device only root may open: its group is root's, which is never one to join.
+void onlyRoot(OpenFailureFacts &f)
+{
+    refused(f, false, false);
+    f.access.group = QStringLiteral("root");
+    f.access.groupIsSuperuser = true;
+    f.access.groupMayReadWrite = false;
+    f.access.permissions = QStringLiteral("crw-------");
+}
+
+// An Arduino Uno, one of the boards the package's rule lets the user at the desk open.
+void usualBoard(OpenFailureFacts &f)
+{
+    f.access.vendorId = 0x2341;
+    f.access.productId = 0x0043;
 }
 
 // Qt's refusal when another program holds the device's lock file: not the system's words, so
@@ -160,6 +180,32 @@ INSTANTIATE_TEST_SUITE_P(
              QStringLiteral("cannot open COM1 (/dev/ttyACM0): permission denied; you are in "
                             "group dialout already, but this login session is not: log out and "
                             "in again")},
+        Case{"OnlyRootMayOpen", board(onlyRoot), OpenFailureReason::PermissionDenied,
+             QStringLiteral("Su usuario no tiene permiso para abrir COM1 (/dev/ttyACM0).\n"
+                            "Los permisos del dispositivo (crw-------, propietario root, grupo "
+                            "root) no dejan ningún grupo al que unirse.\n"
+                            "Quien administra este equipo debe cambiarlos, por ejemplo con una "
+                            "regla de udev."),
+             QStringLiteral("cannot open COM1 (/dev/ttyACM0): permission denied; the device's "
+                            "permissions (crw-------, owner root, group root) leave no group to "
+                            "join: whoever administers this computer must change them, for "
+                            "instance with a udev rule")},
+        Case{"UsualBoardNotInTheGroup", board([](auto &f) {
+                 refused(f, false, false);
+                 usualBoard(f);
+             }),
+             OpenFailureReason::PermissionDenied,
+             QStringLiteral("Su usuario no tiene permiso para abrir COM1 (/dev/ttyACM0).\n"
+                            "Si instaló el paquete meters con la placa conectada, desconéctela y "
+                            "vuelva a conectarla una vez: el paquete deja abrirla a quien usa "
+                            "este equipo.\n"
+                            "Añada su usuario al grupo dialout (sudo usermod -aG dialout $USER) "
+                            "y vuelva a iniciar la sesión."),
+             QStringLiteral("cannot open COM1 (/dev/ttyACM0): permission denied; if the meters "
+                            "package was installed while the board was plugged in, unplug it and "
+                            "plug it in again once: the package lets the user at the desk open "
+                            "it; the device belongs to group dialout: join it with 'sudo usermod "
+                            "-aG dialout $USER', then log out and in again")},
         // Refused while in the group (an access list, a device only its owner may open).
         Case{"RefusedInTheGroup", board([](auto &f) { refused(f, true, true); }),
              OpenFailureReason::PermissionDenied,

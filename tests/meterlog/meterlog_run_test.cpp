@@ -9,8 +9,10 @@
 #include "tests/support/other_user.h"
 #include "tests/support/record_file.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -321,25 +323,58 @@ TEST_F(MeterlogRun, PortInUseNamesTheProgramThatHasIt)
     EXPECT_EQ(first.Wait(), 0);
 }
 
-// A user outside the group that owns the port reads the group and the command that joins it.
-// Root may open anything, so the run is made as nobody (CI runs the tests as root).
-TEST_F(MeterlogRun, PermissionDeniedNamesTheGroupToJoin)
+struct PermissionCase {
+    const char *name;
+    const char *group;
+    bool groupMayOpen;
+    QString remedy;
+};
+
+void PrintTo(const PermissionCase &c, std::ostream *os)
 {
+    *os << c.name;
+}
+
+class MeterlogPermission : public MeterlogRun, public testing::WithParamInterface<PermissionCase>
+{
+};
+
+// A user refused the port reads what to do: join its group where that group may open it, and
+// never root's group; else who must change the device's permissions. Root may open anything,
+// so the run is made as nobody (CI runs the tests as root).
+TEST_P(MeterlogPermission, SaysWhatToDo)
+{
+    const PermissionCase &c = GetParam();
     if (!other_user::Available())
         GTEST_SKIP() << "runs meterlog as another user, which takes root";
     ASSERT_NO_FATAL_FAILURE(StartBoard({}));
-    ASSERT_TRUE(other_user::GiveDeviceToGroup(board_->Path(), "dialout"));
+    ASSERT_TRUE(other_user::GiveDeviceToGroup(board_->Path(), c.group, c.groupMayOpen));
     const QString program = other_user::RunnableCopy(QStringLiteral(METERLOG_PATH), dir_.path());
     ASSERT_FALSE(program.isEmpty());
     Meterlog run(
         QStringLiteral("setpriv"),
         other_user::SetprivArguments(program, {"--device", board_->Path(), "--count", "1"}));
     EXPECT_EQ(run.Wait(), 3);
-    EXPECT_EQ(run.ErrLines(),
-              QStringList{"meterlog: cannot open " + board_->Path() +
-                          ": permission denied; the device belongs to group dialout: join it "
-                          "with 'sudo usermod -aG dialout $USER', then log out and in again"});
+    EXPECT_EQ(run.ErrLines().join('\n').toStdString(),
+              ("meterlog: cannot open " + board_->Path() + ": permission denied; " + c.remedy)
+                  .toStdString());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Meterlog, MeterlogPermission,
+    testing::Values(
+        PermissionCase{"GroupToJoin", "dialout", true,
+                       "the device belongs to group dialout: join it with 'sudo usermod -aG "
+                       "dialout $USER', then log out and in again"},
+        PermissionCase{"OnlyRootMayOpen", "root", false,
+                       "the device's permissions (crw-------, owner root, group root) leave no "
+                       "group to join: whoever administers this computer must change them, for "
+                       "instance with a udev rule"},
+        PermissionCase{"RootGroupMayOpen", "root", true,
+                       "the device's permissions (crw-rw----, owner root, group root) leave no "
+                       "group to join: whoever administers this computer must change them, for "
+                       "instance with a udev rule"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A board that stops answering is said once, however long it stays silent, and once more when
 // it answers again; the run goes on meanwhile.
@@ -677,6 +712,9 @@ struct ReconnectCase {
     const char *name;
     QStringList args;
     bool killed; // gone at once, its link left behind; else ended, link removed
+    // The link lives in a by-id-like folder that goes with it and comes back before it, as
+    // udev removes /dev/serial/by-id with the last USB serial device and makes it for the next.
+    bool folderGoes = false;
 };
 
 void PrintTo(const ReconnectCase &c, std::ostream *os)
@@ -700,7 +738,11 @@ bool fromSecondBoard(int reading)
 TEST_P(MeterlogReconnect, WaitsForTheSamePathAndAppends)
 {
     const ReconnectCase &c = GetParam();
-    const QString link = File("ttyACM0");
+    const QString folder = File("serial");
+    const QString link =
+        c.folderGoes ? folder + "/by-id/usb-Arduino__www.arduino.cc__0043_7523230313535-if00"
+                     : File("ttyACM0");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
     ASSERT_NO_FATAL_FAILURE(StartBoard({"--link", link}));
     const QString out = File("out.csv");
     Meterlog run(QStringList{"--device", link, "--reconnect", "--output", out} + c.args);
@@ -711,6 +753,9 @@ TEST_P(MeterlogReconnect, WaitsForTheSamePathAndAppends)
     else
         ASSERT_EQ(board_->Terminate(), 0);
     ASSERT_TRUE(WaitUntil([&] { return !run.ErrLines().isEmpty(); }, WaitMs));
+    if (c.folderGoes) {
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
     const std::size_t before = RecordFileReadings(out).size();
     // Waiting costs nothing: no polling of the missing device.
     const auto cpuBefore = ProcessCpuTime(run.ProcessId());
@@ -724,6 +769,7 @@ TEST_P(MeterlogReconnect, WaitsForTheSamePathAndAppends)
     EXPECT_EQ(RecordFileReadings(out).size(), before);
 
     // The board comes back at the same path, reading other values.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
     BoardsimProcess back({"--link", link, "--reading", "0=700", "--reading", "1=701", "--reading",
                           "2=702", "--reading", "3=703"});
     ASSERT_TRUE(back.Started()) << back.Errors().toStdString();
@@ -774,11 +820,12 @@ TEST_P(MeterlogReconnect, WaitsForTheSamePathAndAppends)
     EXPECT_TRUE(text.contains("\n" + gapRow + "\n")) << text.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Meterlog, MeterlogReconnect,
-                         testing::Values(ReconnectCase{"FourInputsBoardKilled", {}, true},
-                                         ReconnectCase{"SingleChannelAsFastBoardEnded",
-                                                       {"--single", "--period", "0"},
-                                                       false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Meterlog, MeterlogReconnect,
+    testing::Values(ReconnectCase{"FourInputsBoardKilled", {}, true},
+                    ReconnectCase{
+                        "SingleChannelAsFastBoardEnded", {"--single", "--period", "0"}, false},
+                    ReconnectCase{"FourInputsFolderGoneAndBack", {}, true, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

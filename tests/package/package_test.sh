@@ -133,6 +133,14 @@ files)
         text=$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -Tascii -P-cbou -rLL=300n -rHY=0 2>/dev/null)
         grep -qF "/$guide" <<<"$text" || fail "$(basename "$page") does not point to /$guide"
     done
+    # Qt's own dialogs speak the windows' Spanish only with Qt's translations installed.
+    dpkg-deb -f "$debs"/meters_*.deb Depends | grep -qw qt6-translations-l10n ||
+        fail "the meters package does not depend on qt6-translations-l10n"
+    # The udev rule that lets the user at the desk open the usual boards, as it is in the tree.
+    rule=usr/lib/udev/rules.d/70-meters-boards.rules
+    [[ -s $root/$rule ]] || fail "$rule is missing"
+    cmp -s "$root/$rule" "$(dirname "$0")/../../packaging/70-meters-boards.rules" ||
+        fail "$rule is not the tree's rule"
     for f in usr/bin/boardsim usr/bin/meterlog usr/share/man/man1/meterlog.1.gz \
         usr/share/meters/firmware/voltmeter_board.hex \
         usr/share/meters/firmware/voltmeter_board/voltmeter_board.ino; do

@@ -39,12 +39,13 @@ QStringList SetprivArguments(const QString &program, const QStringList &argument
            arguments;
 }
 
-bool GiveDeviceToGroup(const QString &device, const char *group)
+bool GiveDeviceToGroup(const QString &device, const char *group, bool groupMayOpen)
 {
     const ::group *g = ::getgrnam(group);
     const QByteArray path = QFile::encodeName(device);
+    const mode_t mode = S_IRUSR | S_IWUSR | (groupMayOpen ? S_IRGRP | S_IWGRP : 0);
     return g && ::chown(path.constData(), 0, g->gr_gid) == 0 &&
-           ::chmod(path.constData(), S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP) == 0;
+           ::chmod(path.constData(), mode) == 0;
 }
 
 } // namespace other_user

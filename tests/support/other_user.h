@@ -20,7 +20,8 @@ QString RunnableCopy(const QString &program, const QString &folder);
 QStringList SetprivArguments(const QString &program, const QStringList &arguments);
 
 // Makes the device belong to root and the group, readable and writable by both only, as a
-// serial port is on Debian (group dialout). False when the system refused.
-bool GiveDeviceToGroup(const QString &device, const char *group);
+// serial port is on Debian (group dialout); with groupMayOpen false, by root alone (the group
+// may neither read nor write it). False when the system refused.
+bool GiveDeviceToGroup(const QString &device, const char *group, bool groupMayOpen = true);
 
 } // namespace other_user
