@@ -152,10 +152,10 @@ void benchAppend()
                 median(store), median(window));
 }
 
-// Qt Charts fed the same decimated points: each column's pair as two points at the column's
-// moment (Qt Charts has no break in a line, so pauses are joined). Its series drawn with a 1 px
-// pen like ours; the update (new points into the series) and the render apart, the render with
-// and without antialiasing.
+// Qt Charts fed the same decimated points: each column's first, extremes and last as four points
+// at the column's moment (Qt Charts has no break in a line, so pauses are joined). Its series drawn
+// with a 1 px pen like ours; the update (new points into the series) and the render apart, the
+// render with and without antialiasing.
 struct QtChartsTimes {
     double update = 0;
     double renderAntialiased = 0;
@@ -178,8 +178,8 @@ QtChartsTimes qtChartsRedraw(const trend::SessionStore &store, const trend::Time
         const auto d = trend::Decimate(store.Curve(c), range, width, 1000);
         for (const auto &col : d.columns) {
             const double t = double(trend::ColumnStart(range, width, col.x));
-            points[std::size_t(c)] << QPointF(t, trend::VoltsOfRaw(col.first))
-                                   << QPointF(t, trend::VoltsOfRaw(col.second));
+            for (const std::uint16_t raw : {col.first, col.earlier, col.later, col.last})
+                points[std::size_t(c)] << QPointF(t, trend::VoltsOfRaw(raw));
         }
         auto *s = new QLineSeries;
         chart->addSeries(s);
@@ -390,12 +390,13 @@ void benchPointerSteps()
         });
         mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
         QCoreApplication::processEvents();
-        // The exact picture of a view the chart has not drawn yet, as at the end of a drag.
+        // The exact picture of a view the chart has not drawn yet, as at the end of a drag: a
+        // short drag let go, and the repaint.
         const double exact = medianMs(10, [&](int i) {
-            if (i % 2)
-                chart.ZoomIn();
-            else
-                chart.ZoomOut();
+            const QPoint to = start + QPoint(i % 2 ? 40 : -40, 0);
+            mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+            mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
             chart.repaint();
         });
 
@@ -414,13 +415,15 @@ void benchPointerSteps()
             chart.SessionChanged();
         };
         second();
-        std::vector<double> follow;
+        std::vector<double> follow, columns;
         for (int step = -2; step < 12; ++step) {
             const double begin = threadMs();
             waitForRefresh(chart);
             chart.repaint();
-            if (step >= 0)
+            if (step >= 0) {
                 follow.push_back(threadMs() - begin);
+                columns.push_back(chart.ColumnsDrawnLast());
+            }
             second();
         }
         std::printf(
@@ -430,11 +433,11 @@ void benchPointerSteps()
             "ms\n"
             "  the exact picture of a new view (as when the pointer rests): %.2f ms\n"
             "  follow the last 2 minutes, one refresh (a second of readings) and its "
-            "repaint: %.2f ms\n",
+            "repaint: %.2f ms, drawing %.0f of the plot's columns\n",
             a.width, a.height, chart.View().Volts().high > 50 ? "0-55 V" : "0-12 V",
             kind == Signals::Realistic ? "slow inputs with noise"
                                        : "worst case, noise over the whole scale",
-            pan, exact, median(follow));
+            pan, exact, median(follow), median(columns));
         if (paints.count < paintedBefore + 30 + 10 + 12)
             std::printf("  (the chart painted only %d times: the figures are not its drawing)\n",
                         paints.count - paintedBefore);
