@@ -100,9 +100,9 @@ TEST_F(MeterlogPlot, AxesReadInTheUsersLanguageAndSpanishOtherwise)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.lang);
         const QString svg = path("axes.svg");
-        const Outcome run =
-            meterlog({QStringLiteral("--plot"), record_, QStringLiteral("--output"), svg},
-                     QString::fromLatin1(c.lang));
+        const Outcome run = meterlog(
+            {QStringLiteral("--plot"), record_, QStringLiteral("--output"), svg},
+            QString::fromLatin1(c.lang));
         ASSERT_EQ(run.status, 0) << run.errors.join(QLatin1Char('\n')).toStdString();
         QFile file(svg);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
