@@ -230,10 +230,10 @@
         <translation>Trend</translation>
     </message>
     <message>
-        <source>Rueda: acercar o alejar. Arrastrar: desplazar. Mayús+arrastrar o botón derecho: acercar un recuadro.
-Teclas: + y - acercan y alejan, flechas desplazan, 0 muestra toda la sesión, Fin sigue los últimos 2 minutos.</source>
-        <translation>Wheel: zoom in or out. Drag: pan. Shift+drag or right button: zoom into a box.
-Keys: + and - zoom in and out, arrows pan, 0 shows the whole session, End follows the last 2 minutes.</translation>
+        <source>Rueda: acercar o alejar. Arrastrar: desplazar. Mayús+arrastrar o botón derecho: acercar un recuadro. Botón Atrás: vista anterior.
+Teclas: + y - acercan y alejan, flechas desplazan, Retroceso vuelve a la vista anterior, 0 muestra toda la sesión, Fin sigue los últimos 2 minutos.</source>
+        <translation>Wheel: zoom in or out. Drag: pan. Shift+drag or right button: zoom into a box. Back button: previous view.
+Keys: + and - zoom in and out, arrows pan, Backspace returns to the previous view, 0 shows the whole session, End follows the last 2 minutes.</translation>
     </message>
     <message>
         <source>Sin lecturas todavía</source>

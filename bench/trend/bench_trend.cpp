@@ -1,11 +1,13 @@
 // Prints the trend's figures (medians):
 //   - appending one reading, to the store alone and through the window's Add();
 //   - a redraw of a 24-hour, four-input session at 1920x1080 (target < 16 ms): decimation and
-//     painting with our strip chart, against Qt Charts fed the same decimated points;
+//     painting with our strip chart, against Qt Charts fed the same decimated points (1 px lines,
+//     update and render apart, antialiased and not);
 //   - memory of the whole program (quadmeter's window and the trend window with that session,
 //     offscreen): the process's resident set (target < 60 MB);
-//   - quadmeter's CPU per exchange against the simulated board with the trend closed and open
-//     (target: open at most 1.5 times closed).
+//   - one pan step and one follow step of the chart at 1920x1080 (target < 8 ms each);
+//   - quadmeter's CPU per exchange against the simulated board with no trend at all, the trend
+//     closed and open (target: open at most 1.5 times closed).
 #include "bench/support/child_run.h"
 #include "core/reading.h"
 #include "platform/readings/trend/chart_painter.h"
@@ -13,6 +15,7 @@
 #include "platform/readings/trend/session_store.h"
 #include "platform/readings/trend/trend_chart.h"
 #include "platform/readings/trend/trend_window.h"
+#include "platform/window/window_readings.h"
 #include "quadmeter/tform1.h"
 
 #include "platform/shell/application.h"
@@ -26,6 +29,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -148,10 +152,18 @@ void benchAppend()
                 median(store), median(window));
 }
 
-// Qt Charts fed the same decimated points: each column's pair as two points at the column's
-// moment (Qt Charts has no break in a line, so pauses are joined).
-double qtChartsRedraw(const trend::SessionStore &store, const trend::TimeRange &range, int width,
-                      bool dataChanges)
+// Qt Charts fed the same decimated points: each column's first, extremes and last as four points
+// at the column's moment (Qt Charts has no break in a line, so pauses are joined). Its series drawn
+// with a 1 px pen like ours; the update (new points into the series) and the render apart, the
+// render with and without antialiasing.
+struct QtChartsTimes {
+    double update = 0;
+    double renderAntialiased = 0;
+    double renderAliased = 0;
+};
+
+QtChartsTimes qtChartsRedraw(const trend::SessionStore &store, const trend::TimeRange &range,
+                             int width)
 {
     auto *chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -166,17 +178,19 @@ double qtChartsRedraw(const trend::SessionStore &store, const trend::TimeRange &
         const auto d = trend::Decimate(store.Curve(c), range, width, 1000);
         for (const auto &col : d.columns) {
             const double t = double(trend::ColumnStart(range, width, col.x));
-            points[std::size_t(c)] << QPointF(t, trend::VoltsOfRaw(col.first))
-                                   << QPointF(t, trend::VoltsOfRaw(col.second));
+            for (const std::uint16_t raw : {col.first, col.earlier, col.later, col.last})
+                points[std::size_t(c)] << QPointF(t, trend::VoltsOfRaw(raw));
         }
         auto *s = new QLineSeries;
         chart->addSeries(s);
         s->attachAxis(x);
         s->attachAxis(y);
+        QPen pen = s->pen();
+        pen.setWidthF(1.0);
+        s->setPen(pen);
         series.push_back(s);
     }
     QChartView view(chart);
-    view.setRenderHint(QPainter::Antialiasing);
     view.resize(FullHd);
     view.show();
     QImage image(FullHd, QImage::Format_ARGB32_Premultiplied);
@@ -184,15 +198,23 @@ double qtChartsRedraw(const trend::SessionStore &store, const trend::TimeRange &
     for (auto &list : shifted)
         for (QPointF &p : list)
             p.setY(p.y() + 0.1);
-    return medianMs(15, [&](int i) {
-        if (dataChanges || i < 0)
-            for (int c = 0; c < 4; ++c)
-                series[std::size_t(c)]->replace(i % 2 ? shifted[std::size_t(c)]
-                                                      : points[std::size_t(c)]);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        view.render(&p);
+    QtChartsTimes times;
+    times.update = medianMs(15, [&](int i) {
+        for (int c = 0; c < 4; ++c)
+            series[std::size_t(c)]->replace(i % 2 ? shifted[std::size_t(c)]
+                                                  : points[std::size_t(c)]);
     });
+    const auto render = [&](bool antialiased) {
+        view.setRenderHint(QPainter::Antialiasing, antialiased);
+        return medianMs(15, [&](int) {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, antialiased);
+            view.render(&p);
+        });
+    };
+    times.renderAntialiased = render(true);
+    times.renderAliased = render(false);
+    return times;
 }
 
 void benchRedraw()
@@ -242,10 +264,10 @@ void benchRedraw()
                     "saved pictures draw them %.2f ms\n",
                     store.Size(), name, a.width, decimation, redraw(false, 1.0), redraw(true, 1.0),
                     redraw(true, 1.5));
-        std::printf("  Qt Charts with the same decimated points: new points and render %.2f ms, "
-                    "render alone %.2f ms\n",
-                    qtChartsRedraw(store, content.time, a.width, true),
-                    qtChartsRedraw(store, content.time, a.width, false));
+        const QtChartsTimes qt = qtChartsRedraw(store, content.time, a.width);
+        std::printf("  Qt Charts with the same decimated points, 1 px lines: update (new points) "
+                    "%.2f ms; render antialiased %.2f ms, not antialiased %.2f ms\n",
+                    qt.update, qt.renderAntialiased, qt.renderAliased);
         std::fflush(stdout);
     }
 }
@@ -305,6 +327,122 @@ void benchLiveRefresh(bool wholeDay)
                 wholeDay ? "a whole day" : "the last 2 minutes of a full day", size.width(),
                 size.height(), perRefresh,
                 static_cast<long long>(trend::TTrendChart::RefreshInterval.count()), drawing);
+}
+
+void runEventLoopFor(int ms);
+
+struct PaintCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+void waitForRefresh(trend::TTrendChart &chart)
+{
+    QEventLoop loop;
+    QObject::connect(&chart, &trend::TTrendChart::Refreshed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The chart at the pointer's speed, on a 24-hour four-input session at 1920x1080: one step of a
+// drag that pans the whole day (a mouse move and the repaint it brings), the exact picture drawn
+// once the pointer rests, and one step of following the last two minutes (a second of readings,
+// the chart's refresh and its repaint). Target < 8 ms each step (a frame at 120 Hz).
+void benchPointerSteps()
+{
+    for (const Signals kind : {Signals::Realistic, Signals::FullScaleNoise}) {
+        trend::SessionStore store(4);
+        std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+        fillDay(now, kind, [&](const core::RecordEntry &e) {
+            store.Append(e.input, e.utcMilliseconds, e.utcOffsetMinutes, e.reading);
+        });
+        trend::TTrendChart chart(store, trend::FourInputCurves());
+        chart.resize(FullHd);
+        chart.show();
+        PaintCount paints;
+        chart.installEventFilter(&paints);
+        // Shown and exposed: from here on a repaint paints.
+        for (int i = 0; i < 100 && paints.count == 0; ++i)
+            runEventLoopFor(10);
+        chart.SessionChanged();
+        waitForRefresh(chart);
+        chart.ShowWholeSession();
+        chart.repaint();
+        const int paintedBefore = paints.count;
+
+        const trend::PlotArea a = chart.Plot();
+        const QPoint start(a.left + a.width / 2, a.top + a.height / 2);
+        const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                               Qt::MouseButtons buttons) {
+            QMouseEvent e(type, at, chart.mapToGlobal(at), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(&chart, &e);
+        };
+        mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        QPoint at = start;
+        const double pan = medianMs(30, [&](int) {
+            at += QPoint(3, 0);
+            mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+            chart.repaint();
+        });
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::processEvents();
+        // The exact picture of a view the chart has not drawn yet, as at the end of a drag: a
+        // short drag let go, and the repaint.
+        const double exact = medianMs(10, [&](int i) {
+            const QPoint to = start + QPoint(i % 2 ? 40 : -40, 0);
+            mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+            mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+            chart.repaint();
+        });
+
+        chart.FollowLastMinutes();
+        chart.repaint();
+        std::mt19937 random(11);
+        const auto second = [&] {
+            for (int i = 0; i < 20; ++i) {
+                now += 50;
+                const int input = i % 4;
+                const auto raw = std::uint16_t(kind == Signals::FullScaleNoise
+                                                   ? random() % 1024
+                                                   : 400 + input * 100 + random() % 5);
+                store.Append(input, now, -180, raw);
+            }
+            chart.SessionChanged();
+        };
+        second();
+        std::vector<double> follow, columns;
+        for (int step = -2; step < 12; ++step) {
+            const double begin = threadMs();
+            waitForRefresh(chart);
+            chart.repaint();
+            if (step >= 0) {
+                follow.push_back(threadMs() - begin);
+                columns.push_back(chart.ColumnsDrawnLast());
+            }
+            second();
+        }
+        std::printf(
+            "pointer steps on a 24-hour four-input session at 1920x1080 (plot %dx%d, %s), %s "
+            "(CPU time of the window's thread, target < 8 ms a step):\n"
+            "  pan, one mouse move of a drag across the whole day and its repaint: %.2f "
+            "ms\n"
+            "  the exact picture of a new view (as when the pointer rests): %.2f ms\n"
+            "  follow the last 2 minutes, one refresh (a second of readings) and its "
+            "repaint: %.2f ms, drawing %.0f of the plot's columns\n",
+            a.width, a.height, chart.View().Volts().high > 50 ? "0-55 V" : "0-12 V",
+            kind == Signals::Realistic ? "slow inputs with noise"
+                                       : "worst case, noise over the whole scale",
+            pan, exact, median(follow), median(columns));
+        if (paints.count < paintedBefore + 30 + 10 + 12)
+            std::printf("  (the chart painted only %d times: the figures are not its drawing)\n",
+                        paints.count - paintedBefore);
+        std::fflush(stdout);
+    }
 }
 
 // --- Child processes: memory and CPU -----------------------------------------------------------
@@ -392,8 +530,12 @@ int childCpu(int argc, char **argv, const std::string &mode, int seconds)
 
     quadmeter::TForm1 form;
     form.show();
+    // "none": a form that never builds anything of the trend, the measure of what "closed" costs.
+    if (mode == "none")
+        QObject::disconnect(&form, &platform::TMeterForm::ReadingTaken, form.Readings,
+                            &platform::WindowReadings::Take);
     std::unique_ptr<trend::TTrendWindow> trend;
-    if (mode != "closed") {
+    if (mode != "closed" && mode != "none") {
         trend = std::make_unique<trend::TTrendWindow>(QStringLiteral("bench"),
                                                       trend::FourInputCurves());
         if (mode == "open-day")
@@ -459,8 +601,8 @@ void benchCpu(const char *self, int seconds, int rounds)
     std::printf("quadmeter's CPU per exchange with the simulated board, %d s runs, median of %d:\n",
                 seconds, rounds);
     std::fflush(stdout);
-    // The three in turn, so that whatever else the machine does weighs on each alike.
-    const std::vector<std::string> modes{"closed", "open", "open-day"};
+    // The modes in turn, so that whatever else the machine does weighs on each alike.
+    const std::vector<std::string> modes{"none", "closed", "open", "open-day"};
     std::vector<std::vector<double>> perExchange(modes.size());
     std::vector<long long> total(modes.size());
     for (int r = 0; r < rounds; ++r)
@@ -475,19 +617,24 @@ void benchCpu(const char *self, int seconds, int rounds)
                 total[m] += exchanges;
             }
         }
-    if (perExchange[0].empty()) {
+    if (perExchange[0].empty() || perExchange[1].empty()) {
         std::printf("  measurement failed\n");
         return;
     }
-    const double closed = median(perExchange[0]);
-    std::printf("  trend closed: %.1f us per exchange (%lld exchanges)\n", closed, total[0]);
-    for (std::size_t m = 1; m < modes.size(); ++m) {
+    const double none = median(perExchange[0]);
+    const double closed = median(perExchange[1]);
+    std::printf("  no trend at all (the form never builds one): %.1f us per exchange (%lld "
+                "exchanges)\n",
+                none, total[0]);
+    std::printf("  trend closed: %.1f us per exchange (%lld exchanges), %.2f times none\n", closed,
+                total[1], closed / none);
+    for (std::size_t m = 2; m < modes.size(); ++m) {
         if (perExchange[m].empty())
             continue;
         const double us = median(perExchange[m]);
         std::printf("  trend open%s: %.1f us per exchange (%lld exchanges), %.2f times closed "
                     "(target <= 1.5)\n",
-                    m == 2 ? " holding a 24-hour session, following live" : ", live", us, total[m],
+                    m == 3 ? " holding a 24-hour session, following live" : ", live", us, total[m],
                     us / closed);
     }
     std::fflush(stdout);
@@ -501,6 +648,20 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 2 && std::strcmp(argv[1], "--memory") == 0)
         return childMemory(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--exchanges") == 0) {
+        benchCpu(argv[0], argc >= 3 ? std::max(2, std::atoi(argv[2])) : 10, 5);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--pointer") == 0) {
+        QApplication app(argc, argv);
+        benchPointerSteps();
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--redraw") == 0) {
+        QApplication app(argc, argv);
+        benchRedraw();
+        return 0;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--live") == 0) {
         QApplication app(argc, argv);
         benchLiveRefresh(false);
@@ -515,6 +676,7 @@ int main(int argc, char **argv)
         benchAppend();
         std::fflush(stdout);
         benchRedraw();
+        benchPointerSteps();
         benchLiveRefresh(false);
         benchLiveRefresh(true);
         std::fflush(stdout);

@@ -290,9 +290,10 @@ TEST_F(WindowLanguage, SpanishIsTheWindowsOwnText)
                  << QStringLiteral("Guarda las lecturas de la sesión como CSV o JSON Lines")
                  << QStringLiteral("Tendencia")
                  << QStringLiteral("Rueda: acercar o alejar. Arrastrar: desplazar. Mayús+arrastrar "
-                                   "o botón derecho: acercar un recuadro.\nTeclas: + y - acercan "
-                                   "y alejan, flechas desplazan, 0 muestra toda la sesión, Fin "
-                                   "sigue los últimos 2 minutos.");
+                                   "o botón derecho: acercar un recuadro. Botón Atrás: vista "
+                                   "anterior.\nTeclas: + y - acercan y alejan, flechas desplazan, "
+                                   "Retroceso vuelve a la vista anterior, 0 muestra toda la "
+                                   "sesión, Fin sigue los últimos 2 minutos.");
     expected << QStringLiteral("Voltios: sin lecturas");
     for (int input = 0; input < 4; ++input)
         expected << QStringLiteral("A%1: sin lecturas").arg(input)

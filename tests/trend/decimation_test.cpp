@@ -1,3 +1,4 @@
+#include "platform/readings/trend/column_raster.h"
 #include "platform/readings/trend/decimation.h"
 #include "platform/readings/trend/session_store.h"
 
@@ -31,7 +32,7 @@ SessionStore storeOf(const std::vector<Reading> &readings)
 }
 
 // The same picture worked out the long way: every reading put in its column, each column's
-// lowest and highest reading (the earlier one of equals) in the order they came.
+// first reading, lowest and highest (the earlier one of equals) in the order they came, and last.
 DecimatedCurve bruteForce(const std::vector<Reading> &readings, const TimeRange &range, int width,
                           std::int64_t gap)
 {
@@ -63,7 +64,7 @@ DecimatedCurve bruteForce(const std::vector<Reading> &readings, const TimeRange 
         const bool joined = last && readings[i].t - *last <= gap;
         const auto a = lo <= hi ? readings[lo].raw : readings[hi].raw;
         const auto b = lo <= hi ? readings[hi].raw : readings[lo].raw;
-        out.columns.push_back({k, a, b, joined});
+        out.columns.push_back({k, readings[i].raw, a, b, readings[j - 1].raw, joined});
         last = readings[j - 1].t;
         i = j;
     }
@@ -122,32 +123,44 @@ INSTANTIATE_TEST_SUITE_P(
              {{0, 5}, {100, 6}, {200, 7}},
              Second,
              10,
-             {{{0, 5, 5, false}, {1, 6, 6, true}, {2, 7, 7, true}}, {}, {}}},
+             {{{0, 5, 5, 5, 5, false}, {1, 6, 6, 6, 6, true}, {2, 7, 7, 7, 7, true}}, {}, {}}},
         Case{"MaximumBeforeMinimumKeepsItsOrder",
              {{0, 5}, {10, 9}, {20, 1}, {30, 4}},
              Second,
              10,
-             {{{0, 9, 1, false}}, {}, {}}},
+             {{{0, 5, 9, 1, 4, false}}, {}, {}}},
         Case{"EqualExtremesTakeTheEarlierOne",
              {{0, 5}, {10, 1}, {20, 9}, {30, 1}},
              Second,
              10,
-             {{{0, 1, 9, false}}, {}, {}}},
+             {{{0, 5, 1, 9, 1, false}}, {}, {}}},
+        // The line between two columns runs from the last reading of one to the first of the
+        // next, not from an extreme to an extreme.
+        Case{"ColumnsJoinAtTheirLastAndFirstReadings",
+             {{0, 5}, {30, 9}, {60, 1}, {90, 6}, {100, 2}, {130, 8}, {160, 0}, {190, 3}},
+             Second,
+             10,
+             {{{0, 5, 9, 1, 6, false}, {1, 2, 8, 0, 3, true}}, {}, {}}},
         Case{"GapBreaksTheLine",
              {{0, 5}, {100, 5}, {2000, 5}, {2100, 5}},
              {0, 2200},
              22,
-             {{{0, 5, 5, false}, {1, 5, 5, true}, {20, 5, 5, false}, {21, 5, 5, true}}, {}, {}}},
+             {{{0, 5, 5, 5, 5, false},
+               {1, 5, 5, 5, 5, true},
+               {20, 5, 5, 5, 5, false},
+               {21, 5, 5, 5, 5, true}},
+              {},
+              {}}},
         Case{"LastMomentOfTheRangeIsInTheLastColumn",
              {{1000, 4}},
              Second,
              10,
-             {{{9, 4, 4, false}}, {}, {}}},
+             {{{9, 4, 4, 4, 4, false}}, {}, {}}},
         Case{"ReadingsJustOutsideCarryTheLineToTheEdges",
              {{-200, 1}, {300, 2}, {1200, 3}},
              Second,
              10,
-             {{{3, 2, 2, true}}, EdgeReading{-200, 1}, EdgeReading{1200, 3}}},
+             {{{3, 2, 2, 2, 2, true}}, EdgeReading{-200, 1}, EdgeReading{1200, 3}}},
         Case{"ZoomedBetweenTwoReadingsStillShowsTheLine",
              {{0, 1}, {900, 9}},
              {400, 500},
@@ -157,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
              {{-5000, 1}, {500, 2}, {9000, 3}},
              Second,
              10,
-             {{{5, 2, 2, false}}, {}, {}}},
+             {{{5, 2, 2, 2, 2, false}}, {}, {}}},
         Case{"NothingInAnEmptyStretch", {{-5000, 1}, {9000, 3}}, Second, 10, {{}, {}, {}}}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
@@ -195,6 +208,76 @@ TEST(Decimation, KeepsEveryMinimumAndMaximumOfRandomSessions)
                        bruteForce(readings, range, width, gap));
             if (testing::Test::HasFatalFailure())
                 return;
+        }
+    }
+}
+
+// Drawn at its columns' centres, the decimated curve is the line through every reading, pixel
+// for pixel: within a column that line covers the rows from the lowest reading to the highest,
+// and from one column to the next it runs from the last reading to the first, so the decimated
+// line must join there too (joining the extremes moves the joins by up to the plot's height).
+TEST(Decimation, DrawsTheLineThroughEveryReadingPixelForPixel)
+{
+    constexpr int Rows = 64;
+    std::mt19937_64 random(20260302);
+    for (int session = 0; session < 6; ++session) {
+        std::vector<Reading> readings;
+        std::int64_t t = 0;
+        for (int i = 0; i < 5000; ++i) {
+            t += random() % 300 == 0 ? 2000 + std::int64_t(random() % 5000)
+                                     : std::int64_t(random() % 40);
+            readings.push_back({t, std::uint16_t(random() % 1024)});
+        }
+        const SessionStore store = storeOf(readings);
+        for (int view = 0; view < 20; ++view) {
+            const std::int64_t span = 1 + std::int64_t(random() % std::uint64_t(t + 1000));
+            const std::int64_t from = std::int64_t(random() % std::uint64_t(t + 1000)) - 500;
+            const TimeRange range{from, from + span};
+            const int width = 1 + int(random() % 400);
+            const std::int64_t gap = 1000;
+            SCOPED_TRACE(testing::Message() << "session " << session << " view " << view << " from "
+                                            << from << " span " << span << " width " << width);
+            const auto x = [&](std::int64_t moment) {
+                return trend::ColumnOf(range, width, moment) + 0.5;
+            };
+            const auto y = [](std::uint16_t raw) { return 0.5 + raw * (Rows - 1) / 1023.0; };
+            const trend::PixelBox clip{0, 0, width, Rows};
+
+            std::vector<std::uint32_t> everyReading(std::size_t(width * Rows), 0);
+            trend::ColumnRaster line(everyReading.data(), width, clip, 1);
+            for (std::size_t i = 0; i < readings.size(); ++i) {
+                const Reading &r = readings[i];
+                // Each reading's own pixel, and the line from the one before unless a gap
+                // parts them.
+                if (i == 0 || r.t - readings[i - 1].t > gap)
+                    line.MoveTo(x(r.t), y(r.raw));
+                line.LineTo(x(r.t), y(r.raw));
+            }
+
+            std::vector<std::uint32_t> decimated(std::size_t(width * Rows), 0);
+            trend::ColumnRaster columns(decimated.data(), width, clip, 1);
+            const DecimatedCurve d = trend::Decimate(store.Curve(0), range, width, gap);
+            bool started = false;
+            if (d.before) {
+                columns.MoveTo(x(d.before->utcMilliseconds), y(d.before->raw));
+                started = true;
+            }
+            for (const DecimatedColumn &c : d.columns) {
+                if (!started || !c.joined)
+                    columns.MoveTo(c.x + 0.5, y(c.first));
+                columns.LineTo(c.x + 0.5, y(c.first));
+                for (const std::uint16_t raw : {c.earlier, c.later, c.last})
+                    columns.LineTo(c.x + 0.5, y(raw));
+                started = true;
+            }
+            if (d.after)
+                columns.LineTo(x(d.after->utcMilliseconds), y(d.after->raw));
+
+            for (int row = 0; row < Rows; ++row)
+                for (int col = 0; col < width; ++col)
+                    ASSERT_EQ(decimated[std::size_t(row * width + col)],
+                              everyReading[std::size_t(row * width + col)])
+                        << "pixel column " << col << " row " << row;
         }
     }
 }

@@ -10,12 +10,16 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -58,6 +62,27 @@ class TrendWindow : public testing::Test
             if (b->text().remove(QLatin1Char('&')) == text)
                 return b;
         return nullptr;
+    }
+    // The chart as on screen, without the focus frame and the pointer's mark.
+    QImage screen()
+    {
+        chart().clearFocus();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&chart(), &leave);
+        return chart().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // The picture of what the chart shows now, drawn anew.
+    QImage drawnAnew()
+    {
+        QImage image(chart().size(), QImage::Format_RGB32);
+        QPainter p(&image);
+        chart().Painter().Paint(p, chart().size(), chart().Content({}, false));
+        return image;
+    }
+    void addNoisySeconds(std::int64_t from, std::int64_t to, std::mt19937 &random)
+    {
+        for (std::int64_t t = from; t < to; t += 50)
+            window_.Add(Entry(t, int((t / 50) % 4), std::uint16_t(random() % 1024)));
     }
     QPoint plotPoint(double fx, double fy)
     {
@@ -195,6 +220,131 @@ TEST_F(TrendWindow, ZoomAndPanStopFollowingAndTheKeysBringItBack)
     QTest::keyClick(&chart(), Qt::Key_End);
     EXPECT_EQ(chart().View().CurrentMode(), ChartView::Mode::LastMinutes);
     EXPECT_EQ(chart().View().Time(), (trend::TimeRange{now + 200 - 120'000, now + 200}));
+}
+
+// The view before each zoom, pan or jump comes back with Backspace or the mouse's back button,
+// a whole drag and a turn of the wheel being one step each.
+TEST_F(TrendWindow, BackspaceAndTheBackButtonReturnToThePreviousViews)
+{
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    for (std::int64_t t = now - 600'000; t <= now; t += 200)
+        window_.Add(Entry(t, 0, RawFor(3.0 + double(t % 5000) / 1000.0)));
+    ASSERT_TRUE(refreshed());
+    struct Seen {
+        trend::TimeRange time;
+        trend::VoltsRange volts;
+        ChartView::Mode mode;
+        bool operator==(const Seen &) const = default;
+    };
+    const auto seen = [&] {
+        return Seen{chart().View().Time(), chart().View().Volts(), chart().View().CurrentMode()};
+    };
+    std::vector<Seen> views{seen()}; // following the last two minutes
+
+    QWheelEvent wheel(plotPoint(0.5, 0.5), chart().mapToGlobal(plotPoint(0.5, 0.5)), {}, {0, 120},
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&chart(), &wheel);
+    ASSERT_TRUE(WaitUntil([&] { return !chart().Moving(); }));
+    views.push_back(seen());
+
+    const trend::PlotArea a = chart().Plot();
+    QTest::mousePress(&chart(), Qt::LeftButton, {}, plotPoint(0.5, 0.5));
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(&chart(), plotPoint(0.5, 0.5) + QPoint(step * a.width / 16, 0));
+    QTest::mouseRelease(&chart(), Qt::LeftButton, {}, plotPoint(0.5, 0.5) + QPoint(a.width / 4, 0));
+    views.push_back(seen());
+
+    QTest::mousePress(&chart(), Qt::LeftButton, Qt::ShiftModifier, plotPoint(0.25, 0.25));
+    QTest::mouseMove(&chart(), plotPoint(0.5, 0.75));
+    QTest::mouseRelease(&chart(), Qt::LeftButton, Qt::ShiftModifier, plotPoint(0.5, 0.75));
+    views.push_back(seen());
+
+    QTest::keyClick(&chart(), Qt::Key_Plus);
+    views.push_back(seen());
+    QTest::keyClick(&chart(), Qt::Key_0);
+    for (std::size_t i = 1; i < views.size(); ++i)
+        ASSERT_FALSE(views[i] == views[i - 1]) << "step " << i << " changed nothing";
+
+    // Back through them all, from the keyboard and with the mouse in turn.
+    for (std::size_t i = views.size(); i-- > 0;) {
+        if (i % 2)
+            QTest::keyClick(&chart(), Qt::Key_Backspace);
+        else
+            QTest::mouseClick(&chart(), Qt::BackButton, {}, plotPoint(0.5, 0.5));
+        EXPECT_TRUE(seen() == views[i]) << "back to view " << i;
+    }
+    EXPECT_TRUE(button(QStringLiteral("Seguir 2 minutos"))->isChecked());
+    QTest::keyClick(&chart(), Qt::Key_Backspace);
+    EXPECT_TRUE(seen() == views[0]) << "nothing before the first view";
+}
+
+// While the pointer drags, the kept picture moves along with it; once the pointer rests the
+// chart is the exact picture of the new view.
+TEST_F(TrendWindow, ADragMovesTheKeptPictureThenDrawsTheExactOneAtRest)
+{
+    std::mt19937 random(5);
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    addNoisySeconds(now - 600'000, now, random);
+    ASSERT_TRUE(refreshed());
+    chart().ShowWholeSession();
+    const QImage before = screen();
+    const trend::PlotArea a = chart().Plot();
+
+    const int moved = a.width / 5;
+    QTest::mousePress(&chart(), Qt::LeftButton, {}, plotPoint(0.5, 0.5));
+    QTest::mouseMove(&chart(), plotPoint(0.5, 0.5) + QPoint(moved, 0));
+    ASSERT_TRUE(chart().Moving());
+    const QImage during = screen();
+    // The plot's columns are the kept ones moved (to the pixel, give or take the rounding of
+    // the time to milliseconds), not a new drawing.
+    const auto sameColumn = [&](const QImage &x, int cx, const QImage &y, int cy) {
+        for (int row = a.top; row < a.top + a.height; ++row)
+            if (x.pixel(cx, row) != y.pixel(cy, row))
+                return false;
+        return true;
+    };
+    int matching = 0;
+    for (int column = a.left + moved + 10; column < a.left + a.width - 10; column += 7)
+        matching += sameColumn(during, column, before, column - moved) ||
+                    sameColumn(during, column, before, column - moved - 1) ||
+                    sameColumn(during, column, before, column - moved + 1);
+    EXPECT_GE(matching, (a.width - moved - 20) / 7 - 1);
+
+    ASSERT_TRUE(WaitUntil([&] { return !chart().Moving(); })) << "the pointer rests";
+    QImage rested = screen();
+    EXPECT_TRUE(rested == drawnAnew()) << "at rest, the exact picture";
+
+    // Let go after more moving: the exact picture at once.
+    QTest::mouseMove(&chart(), plotPoint(0.5, 0.5) + QPoint(2 * moved, 0));
+    QTest::mouseRelease(&chart(), Qt::LeftButton, {}, plotPoint(0.5, 0.5) + QPoint(2 * moved, 0));
+    EXPECT_FALSE(chart().Moving());
+    rested = screen();
+    EXPECT_TRUE(rested == drawnAnew()) << "let go, the exact picture";
+}
+
+// Following the last two minutes, each second moves the kept picture by whole columns and draws
+// only the columns it lacks: the same picture, pixel for pixel, as drawing it all anew.
+TEST_F(TrendWindow, FollowingDrawsOnlyTheNewColumnsAndGivesTheWholePicture)
+{
+    std::mt19937 random(9);
+    std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    addNoisySeconds(now - 180'000, now, random);
+    window_.Add(Entry(now, 0, 1000)); // past the dial: the scale is 55 V from here on
+    ASSERT_TRUE(refreshed());
+    ASSERT_TRUE(screen() == drawnAnew());
+    const int width = chart().Plot().width;
+    for (int second = 0; second < 4; ++second) {
+        addNoisySeconds(now, now + 1000, random);
+        now += 1000;
+        ASSERT_TRUE(refreshed());
+        const QImage shown = screen();
+        EXPECT_LT(chart().ColumnsDrawnLast(), width / 10) << "second " << second;
+        EXPECT_TRUE(shown == drawnAnew()) << "second " << second;
+    }
+    // A pause longer than the gap, then readings again: the line breaks, still the same picture.
+    addNoisySeconds(now + 20'000, now + 21'000, random);
+    ASSERT_TRUE(refreshed());
+    EXPECT_TRUE(screen() == drawnAnew()) << "after a pause";
 }
 
 TEST_F(TrendWindow, CursorReadoutGivesTheNearestReading)

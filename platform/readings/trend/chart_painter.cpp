@@ -2,10 +2,12 @@
 
 #include "core/reading.h"
 #include "platform/readings/trend/axis_ticks.h"
+#include "platform/readings/trend/column_raster.h"
 #include "platform/readings/trend/decimation.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -58,6 +60,8 @@ class ClippedLines
         // A clipped end means the line left the rectangle: what follows starts afresh.
         connected_ = b.x() == p.x() && b.y() == p.y();
     }
+    void MoveTo(double x, double y) { MoveTo(QPointF(x, y)); }
+    void LineTo(double x, double y) { LineTo(QPointF(x, y)); }
     std::vector<QPolygonF> Take() { return std::move(lines_); }
 
   private:
@@ -104,6 +108,55 @@ class ClippedLines
     bool connected_ = false;
 };
 
+// The decimated curve as a line: every reading at its column's centre (the readings just
+// outside the range too), each column from its first reading through its extremes to its last,
+// a dot for a reading alone between two gaps. `Sink` takes MoveTo and LineTo.
+template <typename Sink>
+void traceCurve(const DecimatedCurve &d, const PlotArea &area, const TimeRange &time,
+                const VoltsRange &volts, Sink &sink)
+{
+    const auto y = [&](std::uint16_t raw) { return YOfVolts(area, volts, VoltsOfRaw(raw)); };
+    const auto x = [&](std::int64_t t) { return XOfColumn(area, ColumnOf(time, area.width, t)); };
+    bool started = false;
+    QPointF at;
+    const auto lineTo = [&](QPointF p) {
+        if (p != at)
+            sink.LineTo(p.x(), p.y());
+        at = p;
+    };
+    if (d.before) {
+        at = {x(d.before->utcMilliseconds), y(d.before->raw)};
+        sink.MoveTo(at.x(), at.y());
+        started = true;
+    }
+    for (std::size_t i = 0; i < d.columns.size(); ++i) {
+        const DecimatedColumn &c = d.columns[i];
+        const double cx = XOfColumn(area, c.x);
+        const bool joined = started && c.joined;
+        const bool joinedAfter =
+            i + 1 < d.columns.size() ? d.columns[i + 1].joined : d.after.has_value();
+        if (!joined && !joinedAfter && c.earlier == c.later) {
+            // A reading on its own, between two gaps: a dot.
+            sink.MoveTo(cx, y(c.first) - 0.5);
+            sink.LineTo(cx, y(c.first) + 0.5);
+            at = {cx, y(c.first) + 0.5};
+        } else {
+            if (joined) {
+                lineTo({cx, y(c.first)});
+            } else {
+                at = {cx, y(c.first)};
+                sink.MoveTo(at.x(), at.y());
+            }
+            lineTo({cx, y(c.earlier)});
+            lineTo({cx, y(c.later)});
+            lineTo({cx, y(c.last)});
+        }
+        started = true;
+    }
+    if (d.after)
+        lineTo({x(d.after->utcMilliseconds), y(d.after->raw)});
+}
+
 QString text(const std::string &s)
 {
     return QString::fromStdString(s);
@@ -111,18 +164,12 @@ QString text(const std::string &s)
 
 } // namespace
 
-struct ChartPainter::Layout {
-    PlotArea plot;
-    std::vector<double> voltsTicks;
-    double voltsStep = 1.0;
-    std::vector<std::int64_t> timeTicks;
-    std::int64_t timeStep = 1000;
-    int titleHeight = 0;
-    int legendHeight = 0;
-    int lineHeight = 0;
-};
+QColor ChartPainter::BackgroundColour()
+{
+    return Background;
+}
 
-ChartPainter::Layout ChartPainter::layout(QSize size, const ChartContent &content) const
+ChartPainter::Layout ChartPainter::plotLayout(QSize size, const ChartContent &content) const
 {
     Layout l;
     const QFontMetrics fm(font_);
@@ -149,7 +196,14 @@ ChartPainter::Layout ChartPainter::layout(QSize size, const ChartContent &conten
     const int right = fm.horizontalAdvance(QStringLiteral("00:00:00.000")) / 2 + Gap;
     const int width = std::max(1, size.width() - left - right);
     l.plot = {left, top, width, height};
+    return l;
+}
 
+ChartPainter::Layout ChartPainter::LayoutOf(QSize size, const ChartContent &content) const
+{
+    Layout l = plotLayout(size, content);
+    const QFontMetrics fm(font_);
+    const int width = l.plot.width;
     // As many time labels as fit with room between them, for the widest label at that step.
     int maxTicks =
         std::max(2, width / (fm.horizontalAdvance(QStringLiteral("00:00")) + TimeLabelSpacing));
@@ -197,7 +251,7 @@ void ChartPainter::drawCurve(QPainter &p, const std::vector<QPolygonF> &lines,
 
 PlotArea ChartPainter::Plot(QSize size, const ChartContent &content) const
 {
-    return layout(size, content).plot;
+    return plotLayout(size, content).plot;
 }
 
 QPainterPath ChartPainter::PathOf(const std::vector<QPolygonF> &lines)
@@ -211,46 +265,49 @@ QPainterPath ChartPainter::PathOf(const std::vector<QPolygonF> &lines)
 std::vector<QPolygonF> ChartPainter::CurveLines(const CurveReadings &curve, const PlotArea &area,
                                                 const TimeRange &time, const VoltsRange &volts)
 {
-    const DecimatedCurve d = Decimate(curve, time, area.width, GapThreshold(curve));
-    ClippedLines path(QRectF(area.left, area.top, area.width, area.height));
-    const auto y = [&](std::uint16_t raw) { return YOfVolts(area, volts, VoltsOfRaw(raw)); };
-    bool started = false;
-    if (d.before) {
-        path.MoveTo({XOfTime(area, time, d.before->utcMilliseconds), y(d.before->raw)});
-        started = true;
-    }
-    for (std::size_t i = 0; i < d.columns.size(); ++i) {
-        const DecimatedColumn &c = d.columns[i];
-        const double x = XOfColumn(area, c.x);
-        const bool joined = started && c.joined;
-        const bool joinedAfter =
-            i + 1 < d.columns.size() ? d.columns[i + 1].joined : d.after.has_value();
-        if (!joined && !joinedAfter && c.first == c.second) {
-            // A reading on its own, between two gaps: a dot.
-            path.MoveTo({x, y(c.first) - 0.5});
-            path.LineTo({x, y(c.first) + 0.5});
-        } else {
-            if (joined)
-                path.LineTo({x, y(c.first)});
-            else
-                path.MoveTo({x, y(c.first)});
-            path.LineTo({x, y(c.second)});
-        }
-        started = true;
-    }
-    if (d.after)
-        path.LineTo({XOfTime(area, time, d.after->utcMilliseconds), y(d.after->raw)});
-    return path.Take();
+    ClippedLines lines(QRectF(area.left, area.top, area.width, area.height));
+    traceCurve(Decimate(curve, time, area.width, GapThreshold(curve)), area, time, volts, lines);
+    return lines.Take();
+}
+
+bool ChartPainter::drawsIntoPixels(const QPainter &p) const
+{
+    // Only where a column of the plot is one pixel of the image and nothing blends.
+    if (lineWidth_ != 1.0 || p.testRenderHint(QPainter::Antialiasing) || p.hasClipping() ||
+        !p.device() || p.device()->devType() != QInternal::Image ||
+        !p.deviceTransform().isIdentity())
+        return false;
+    const auto *image = static_cast<const QImage *>(p.device());
+    return image->format() == QImage::Format_RGB32 ||
+           image->format() == QImage::Format_ARGB32_Premultiplied;
 }
 
 void ChartPainter::Paint(QPainter &p, QSize size, const ChartContent &content) const
 {
-    const Layout l = layout(size, content);
+    Paint(p, LayoutOf(size, content), size, content);
+}
+
+void ChartPainter::Paint(QPainter &p, const Layout &l, QSize size,
+                         const ChartContent &content) const
+{
+    PaintSurroundings(p, l, size, content);
+    PaintPlot(p, l, content);
+}
+
+void ChartPainter::PaintSurroundings(QPainter &p, const Layout &l, QSize size,
+                                     const ChartContent &content) const
+{
     const PlotArea &a = l.plot;
     const QFontMetrics fm(font_);
     p.save();
     p.setFont(font_);
-    p.fillRect(QRect(QPoint(0, 0), size), Background);
+    const int bottom = a.top + a.height;
+    // The background around the plot area, which keeps its own.
+    p.fillRect(QRect(0, 0, size.width(), a.top), Background);
+    p.fillRect(QRect(0, bottom, size.width(), size.height() - bottom), Background);
+    p.fillRect(QRect(0, a.top, a.left, a.height), Background);
+    p.fillRect(QRect(a.left + a.width, a.top, size.width() - a.left - a.width, a.height),
+               Background);
 
     // Title and legend.
     int y = Gap;
@@ -286,16 +343,7 @@ void ChartPainter::Paint(QPainter &p, QSize size, const ChartContent &content) c
         }
     }
 
-    // Grid, ticks and labels.
-    const int bottom = a.top + a.height;
-    // Level and upright one-pixel lines as rectangles: filled spans, much cheaper on pixels
-    // than lines through the stroker.
-    for (const double v : l.voltsTicks)
-        p.fillRect(QRectF(a.left, std::floor(YOfVolts(a, content.volts, v)), a.width, 1.0),
-                   GridColour);
-    for (const std::int64_t t : l.timeTicks)
-        p.fillRect(QRectF(std::floor(XOfTime(a, content.time, t)), a.top, 1.0, a.height),
-                   GridColour);
+    // Frame, ticks and labels.
     p.setPen(QPen(FrameColour, 0));
     p.drawRect(QRectF(a.left - 0.5, a.top - 0.5, a.width + 1.0, a.height + 1.0));
     for (const double v : l.voltsTicks) {
@@ -333,21 +381,59 @@ void ChartPainter::Paint(QPainter &p, QSize size, const ChartContent &content) c
     p.drawText(QRectF(-a.height / 2.0, 0, a.height, l.lineHeight), Qt::AlignCenter,
                QCoreApplication::translate("trend::ChartPainter", "Voltios"));
     p.restore();
+    p.restore();
+}
+
+void ChartPainter::PaintPlot(QPainter &p, const Layout &l, const ChartContent &content,
+                             int fromColumn) const
+{
+    const PlotArea &a = l.plot;
+    fromColumn = std::clamp(fromColumn, 0, a.width);
+    const QRect columns(a.left + fromColumn, a.top, a.width - fromColumn, a.height);
+    if (columns.isEmpty())
+        return;
+    p.save();
+    p.setFont(font_);
+    p.fillRect(columns, Background);
+    // Level and upright one-pixel lines as rectangles: filled spans, much cheaper on pixels
+    // than lines through the stroker.
+    for (const double v : l.voltsTicks)
+        p.fillRect(
+            QRectF(columns.left(), std::floor(YOfVolts(a, content.volts, v)), columns.width(), 1.0),
+            GridColour);
+    for (const std::int64_t t : l.timeTicks) {
+        const double x = std::floor(XOfTime(a, content.time, t));
+        if (x >= columns.left() && x < a.left + a.width) // a tick at the range's end: the frame
+            p.fillRect(QRectF(x, a.top, 1.0, a.height), GridColour);
+    }
 
     // The curves.
     bool anyReading = false;
     if (content.store) {
         p.setBrush(Qt::NoBrush);
+        const bool pixels = drawsIntoPixels(p);
+        if (!pixels && fromColumn > 0)
+            p.setClipRect(columns);
         for (int i = 0; i < content.store->Curves() && i < int(content.curves.size()); ++i) {
             const CurveLook &look = content.curves[std::size_t(i)];
             const CurveReadings &curve = content.store->Curve(i);
             anyReading = anyReading || !curve.Empty();
             if (!look.visible || curve.Empty())
                 continue;
-            drawCurve(p, CurveLines(curve, a, content.time, content.volts), look.colour);
+            if (pixels) {
+                auto *image = static_cast<QImage *>(p.device());
+                ColumnRaster raster(reinterpret_cast<std::uint32_t *>(image->bits()),
+                                    image->bytesPerLine() / 4,
+                                    {columns.left(), a.top, a.left + a.width, a.top + a.height},
+                                    look.colour.rgba() | 0xFF000000u);
+                traceCurve(Decimate(curve, content.time, a.width, GapThreshold(curve)), a,
+                           content.time, content.volts, raster);
+            } else {
+                drawCurve(p, CurveLines(curve, a, content.time, content.volts), look.colour);
+            }
         }
     }
-    if (!anyReading && !content.emptyText.isEmpty()) {
+    if (!anyReading && !content.emptyText.isEmpty() && fromColumn == 0) {
         p.setPen(FrameColour);
         p.drawText(QRect(a.left, a.top, a.width, a.height), Qt::AlignCenter, content.emptyText);
     }

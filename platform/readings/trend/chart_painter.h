@@ -38,22 +38,54 @@ struct ChartContent {
 };
 
 // Draws the session as a strip chart: volts against local time, a grid at round values, one
-// line per visible curve with at most one minimum-maximum pair per pixel column (so the cost
-// follows the picture's width, not the session's length), broken where the readings pause.
+// line per visible curve with at most one entry (first, lowest, highest, last reading) per pixel
+// column (so the cost follows the picture's width, not the session's length), broken where the
+// readings pause. Every reading is drawn at its column's centre.
 // The same drawing serves the window, its saved pictures and meterlog's plots, on any paint
 // device: the lines are clipped here, not by the device (an SVG file keeps no clip), and each
-// curve is one path.
+// curve is one path. On a plain 32-bit image with 1 px lines and no antialiasing (the window's
+// picture) the curves are drawn column by column into the pixels (see ColumnRaster): exact for
+// any stretch of columns, so the window can move its picture and draw only the columns it lacks.
 class ChartPainter
 {
   public:
+    // Where everything goes in a picture. It follows from the size, the time and volts shown and
+    // the texts; the window keeps it between pictures that share them.
+    struct Layout {
+        PlotArea plot;
+        std::vector<double> voltsTicks;
+        double voltsStep = 1.0;
+        std::vector<std::int64_t> timeTicks;
+        std::int64_t timeStep = 1000;
+        int titleHeight = 0;
+        int legendHeight = 0;
+        int lineHeight = 0;
+        bool operator==(const Layout &) const = default;
+    };
+
     explicit ChartPainter(const QFont &font) : font_(font) {}
 
     // Width of the curves' lines in pixels. 1 (the default) draws hairlines, by far the
     // cheapest on pixels: the window redraws with them. Wider lines suit a picture drawn once.
     void SetLineWidth(double width) { lineWidth_ = width; }
 
+    static QColor BackgroundColour();
+
+    // The plot area alone: it does not depend on the time shown.
     PlotArea Plot(QSize size, const ChartContent &content) const;
+    Layout LayoutOf(QSize size, const ChartContent &content) const;
+
     void Paint(QPainter &painter, QSize size, const ChartContent &content) const;
+    // The same with a layout kept from LayoutOf(size, content).
+    void Paint(QPainter &painter, const Layout &layout, QSize size,
+               const ChartContent &content) const;
+    // The parts of a picture: everything outside the plot area (title, legend, frame, ticks,
+    // their labels, the axes' titles), and the plot area's columns from `fromColumn` on
+    // (background, grid, curves). Each leaves the other's pixels alone.
+    void PaintSurroundings(QPainter &painter, const Layout &layout, QSize size,
+                           const ChartContent &content) const;
+    void PaintPlot(QPainter &painter, const Layout &layout, const ChartContent &content,
+                   int fromColumn = 0) const;
 
     // The curve's line as drawn on the plot: polylines inside the plot area.
     static std::vector<QPolygonF> CurveLines(const CurveReadings &curve, const PlotArea &area,
@@ -62,9 +94,9 @@ class ChartPainter
     static QPainterPath PathOf(const std::vector<QPolygonF> &lines);
 
   private:
-    struct Layout;
-    Layout layout(QSize size, const ChartContent &content) const;
+    Layout plotLayout(QSize size, const ChartContent &content) const;
     void drawCurve(QPainter &p, const std::vector<QPolygonF> &lines, const QColor &colour) const;
+    bool drawsIntoPixels(const QPainter &p) const;
 
     QFont font_;
     double lineWidth_ = 1.0;

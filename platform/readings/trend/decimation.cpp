@@ -39,6 +39,15 @@ std::int64_t ColumnStart(const TimeRange &range, int width, int column)
     return range.from + floorDiv(n + width - 1, width);
 }
 
+TimeRange WholeColumns(const TimeRange &range, int width)
+{
+    if (width <= 0)
+        return range;
+    const std::int64_t perColumn = std::max<std::int64_t>(1, range.Span() / width);
+    const std::int64_t end = (floorDiv(range.to, perColumn) + 1) * perColumn;
+    return {end - perColumn * width, end};
+}
+
 DecimatedCurve Decimate(const CurveReadings &curve, const TimeRange &range, int width,
                         std::int64_t gapMilliseconds)
 {
@@ -64,8 +73,10 @@ DecimatedCurve Decimate(const CurveReadings &curve, const TimeRange &range, int 
                            : std::min(end, curve.LowerBound(ColumnStart(range, width, k + 1), p));
         const Extremes e = curve.ExtremesOf(p, q);
         const bool joined = lastTime && curve.Time(p) - *lastTime <= gapMilliseconds;
-        out.columns.push_back({k, e.minFirst ? e.min : e.max, e.minFirst ? e.max : e.min, joined});
-        lastTime = curve.Time(curve.Prev(q));
+        const Position last = curve.Prev(q);
+        out.columns.push_back({k, curve.Raw(p), e.minFirst ? e.min : e.max,
+                               e.minFirst ? e.max : e.min, curve.Raw(last), joined});
+        lastTime = curve.Time(last);
         p = q;
     }
     if (end != curve.End() && lastTime && curve.Time(end) - *lastTime <= gapMilliseconds)

@@ -8,12 +8,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QWheelEvent>
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace trend
@@ -56,11 +58,15 @@ TTrendChart::TTrendChart(const SessionStore &store, std::vector<TrendCurve> curv
     setMinimumSize(360, 220);
     setAccessibleName(tr("Tendencia"));
     setToolTip(tr("Rueda: acercar o alejar. Arrastrar: desplazar. Mayús+arrastrar o botón "
-                  "derecho: acercar un recuadro.\nTeclas: + y - acercan y alejan, flechas "
-                  "desplazan, 0 muestra toda la sesión, Fin sigue los últimos 2 minutos."));
+                  "derecho: acercar un recuadro. Botón Atrás: vista anterior.\nTeclas: + y - "
+                  "acercan y alejan, flechas desplazan, Retroceso vuelve a la vista anterior, 0 "
+                  "muestra toda la sesión, Fin sigue los últimos 2 minutos."));
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(RefreshInterval);
     connect(&refreshTimer_, &QTimer::timeout, this, &TTrendChart::refresh);
+    restTimer_.setSingleShot(true);
+    restTimer_.setInterval(RestDelay);
+    connect(&restTimer_, &QTimer::timeout, this, &TTrendChart::rest);
 }
 
 void TTrendChart::SessionChanged()
@@ -95,17 +101,19 @@ bool TTrendChart::changesPicture() const
 {
     // Whether what came since the picture was drawn moves anything by a pixel or more: a view
     // of a whole day gains a pixel only every minute or so, and is drawn again only then.
-    if (pictureStale_ || view_.Volts() != drawnVolts_)
+    if (pictureStale_ || !drawn_ || view_.Volts() != drawn_->volts)
         return true;
-    const TimeRange &now = view_.Time();
+    const TimeRange &now = shown().time;
+    const TimeRange &drawnTime = drawn_->time;
     const double pixelsPerMillisecond = double(std::max(1, width())) / double(now.Span());
     const auto pixels = [&](std::int64_t ms) {
         return std::abs(double(ms)) * pixelsPerMillisecond;
     };
-    if (pixels(now.from - drawnTime_.from) >= 1.0 || pixels(now.to - drawnTime_.to) >= 1.0)
+    if (pixels(now.from - drawnTime.from) >= 1.0 || pixels(now.to - drawnTime.to) >= 1.0)
         return true;
     const auto last = store_.LastTime();
-    return last && *last != drawnLast_ && drawnLast_ <= now.to && pixels(*last - drawnLast_) >= 1.0;
+    const std::int64_t drawnLast = drawn_->last;
+    return last && *last != drawnLast && drawnLast <= now.to && pixels(*last - drawnLast) >= 1.0;
 }
 
 void TTrendChart::SetCurveVisible(int curve, bool visible)
@@ -113,6 +121,7 @@ void TTrendChart::SetCurveVisible(int curve, bool visible)
     if (curve < 0 || curve >= int(visible_.size()) || visible_[std::size_t(curve)] == visible)
         return;
     visible_[std::size_t(curve)] = visible;
+    redrawAll_ = true;
     stale();
     if (pointer_)
         pointAt(*pointer_);
@@ -120,34 +129,83 @@ void TTrendChart::SetCurveVisible(int curve, bool visible)
 
 void TTrendChart::ShowWholeSession()
 {
+    remember();
     view_.ShowWholeSession();
     viewChangedByUser();
 }
 
 void TTrendChart::FollowLastMinutes()
 {
+    remember();
     view_.FollowLastMinutes();
     viewChangedByUser();
 }
 
 void TTrendChart::ZoomIn()
 {
+    remember();
     view_.ZoomTime(KeyZoom, 0.5);
-    viewChangedByUser();
+    viewMovedByUser();
 }
 
 void TTrendChart::ZoomOut()
 {
+    remember();
     view_.ZoomTime(1.0 / KeyZoom, 0.5);
+    viewMovedByUser();
+}
+
+void TTrendChart::Back()
+{
+    if (history_.empty())
+        return;
+    view_ = history_.back();
+    history_.pop_back();
+    // A following view goes on from where the readings are now.
+    const auto highest = store_.HighestRaw();
+    view_.SetSession(store_.FirstTime(), store_.LastTime(),
+                     highest ? std::optional(VoltsOfRaw(*highest)) : std::nullopt);
     viewChangedByUser();
+}
+
+void TTrendChart::remember()
+{
+    history_.push_back(view_);
+    if (history_.size() > HistoryDepth)
+        history_.erase(history_.begin());
 }
 
 void TTrendChart::viewChangedByUser()
 {
+    // A jump: the kept picture has little of the new view, the exact one is drawn at once.
+    restTimer_.stop();
+    moving_ = false;
+    redrawAll_ = true;
     stale();
     if (pointer_)
         pointAt(*pointer_);
     emit ViewModeChanged();
+}
+
+void TTrendChart::viewMovedByUser()
+{
+    // A step of a movement: the kept picture is moved until the movement rests.
+    moving_ = drawn_.has_value();
+    if (moving_)
+        restTimer_.start();
+    redrawAll_ = true;
+    stale();
+    if (pointer_)
+        pointAt(*pointer_);
+    emit ViewModeChanged();
+}
+
+void TTrendChart::rest()
+{
+    if (!moving_)
+        return;
+    moving_ = false;
+    update();
 }
 
 void TTrendChart::stale()
@@ -156,16 +214,49 @@ void TTrendChart::stale()
     update();
 }
 
+int TTrendChart::utcOffsetMinutes() const
+{
+    return store_.Size() > 0 ? store_.LatestUtcOffsetMinutes() : localUtcOffsetMinutes();
+}
+
+const TTrendChart::Shown &TTrendChart::shown() const
+{
+    const QSize now = size();
+    const int offset = utcOffsetMinutes();
+    if (shown_ && shown_->size == now && shown_->view == view_.Time() &&
+        shown_->volts == view_.Volts() && shown_->mode == view_.CurrentMode() &&
+        shown_->utcOffsetMinutes == offset)
+        return *shown_;
+    Shown s;
+    s.size = now;
+    s.view = view_.Time();
+    s.volts = view_.Volts();
+    s.mode = view_.CurrentMode();
+    s.utcOffsetMinutes = offset;
+    ChartContent c;
+    c.time = s.view;
+    c.volts = s.volts;
+    c.utcOffsetMinutes = offset;
+    s.time = s.view;
+    // Following the last minutes, the view keeps to whole columns so that each second's
+    // picture is the last one moved by whole columns.
+    if (s.mode == ChartView::Mode::LastMinutes)
+        s.time = WholeColumns(s.view, painter_.Plot(now, c).width);
+    c.time = s.time;
+    s.layout = painter_.LayoutOf(now, c);
+    shown_ = std::move(s);
+    return *shown_;
+}
+
 ChartContent TTrendChart::content() const
 {
     ChartContent c;
     c.store = &store_;
     for (std::size_t i = 0; i < curves_.size(); ++i)
         c.curves.push_back({curves_[i].name, curves_[i].colour, visible_[i]});
-    c.time = view_.Time();
+    c.time = shown().time;
     c.volts = view_.Volts();
-    c.utcOffsetMinutes =
-        store_.Size() > 0 ? store_.LatestUtcOffsetMinutes() : localUtcOffsetMinutes();
+    c.utcOffsetMinutes = utcOffsetMinutes();
     c.emptyText = tr("Sin lecturas todavía");
     return c;
 }
@@ -180,34 +271,151 @@ ChartContent TTrendChart::Content(const QString &title, bool legend) const
 
 PlotArea TTrendChart::Plot() const
 {
-    return painter_.Plot(size(), content());
+    return shown().layout.plot;
+}
+
+std::vector<TTrendChart::CurveDrawn> TTrendChart::curvesNow() const
+{
+    std::vector<CurveDrawn> curves;
+    for (int i = 0; i < store_.Curves(); ++i) {
+        const CurveReadings &c = store_.Curve(i);
+        curves.push_back({c.Size(), c.LastTime(), GapThreshold(c)});
+    }
+    return curves;
 }
 
 void TTrendChart::render()
 {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (picture_.size() != pixels)
+    if (picture_.size() != pixels) {
         picture_ = QImage(pixels, QImage::Format_RGB32); // opaque: copied, not blended
+        redrawAll_ = true;
+    }
     picture_.setDevicePixelRatio(ratio);
-    QPainter p(&picture_);
-    // Crisp hairlines on the pixel grid: the cheapest lines to draw, and exact for a strip chart
-    // whose columns are pixels (text stays antialiased).
-    p.setRenderHint(QPainter::Antialiasing, false);
-    painter_.Paint(p, size(), content());
+    const ChartContent c = content();
+    const ChartPainter::Layout &layout = shown().layout;
+    if (redrawAll_ || !renderFollowing(c, layout)) {
+        QPainter p(&picture_);
+        // Crisp hairlines on the pixel grid: the cheapest lines to draw, and exact for a strip
+        // chart whose columns are pixels (text stays antialiased).
+        p.setRenderHint(QPainter::Antialiasing, false);
+        painter_.Paint(p, layout, size(), c);
+        columnsDrawn_ = layout.plot.width;
+    }
+    Drawn d;
+    d.layout = layout;
+    d.last = store_.LastTime().value_or(std::numeric_limits<std::int64_t>::min() / 2);
+    d.size = size();
+    d.time = c.time;
+    d.volts = c.volts;
+    d.utcOffsetMinutes = c.utcOffsetMinutes;
+    d.mode = view_.CurrentMode();
+    d.visible = visible_;
+    d.curves = curvesNow();
+    drawn_ = std::move(d);
     pictureStale_ = false;
-    drawnTime_ = view_.Time();
-    drawnVolts_ = view_.Volts();
-    drawnLast_ = store_.LastTime().value_or(std::numeric_limits<std::int64_t>::min() / 2);
+    redrawAll_ = false;
+}
+
+bool TTrendChart::renderFollowing(const ChartContent &c, const ChartPainter::Layout &layout)
+{
+    // The kept picture moves into the new one only where nothing but the time went on by whole
+    // columns: the same size, scale, axes and curves, a picture of pixels, readings in both.
+    if (!drawn_ || picture_.devicePixelRatio() != 1.0)
+        return false;
+    const Drawn &d = *drawn_;
+    if (d.mode != ChartView::Mode::LastMinutes || view_.CurrentMode() != d.mode ||
+        d.size != size() || d.volts != c.volts || d.utcOffsetMinutes != c.utcOffsetMinutes ||
+        d.visible != visible_)
+        return false;
+    ChartPainter::Layout was = d.layout, is = layout;
+    was.timeTicks.clear();
+    is.timeTicks.clear();
+    if (was != is)
+        return false;
+    const PlotArea &a = layout.plot;
+    const std::int64_t span = c.time.Span();
+    if (span != d.time.Span() || span % a.width != 0)
+        return false;
+    const std::int64_t perColumn = span / a.width;
+    const std::int64_t shift = c.time.from - d.time.from;
+    if (shift < 0 || shift % perColumn != 0 || shift / perColumn >= a.width)
+        return false;
+    const int moved = int(shift / perColumn);
+
+    // Every column from the first one a curve's new readings reach, and the new ones.
+    int from = a.width - 1 - moved;
+    bool anyReading = false;
+    const std::vector<CurveDrawn> now = curvesNow();
+    for (std::size_t i = 0; i < now.size() && i < visible_.size(); ++i) {
+        const CurveDrawn &was = d.curves.at(i);
+        anyReading = anyReading || was.readings > 0;
+        if (!visible_[i] || now[i] == was)
+            continue;
+        if (now[i].gap != was.gap)
+            return false; // the joins of the kept columns may differ now
+        if (was.last)
+            from = std::min(from, ColumnOf(c.time, a.width, *was.last));
+    }
+    if (!anyReading)
+        return false; // the picture says there are none
+    from = std::max(0, from);
+
+    const std::size_t keep = std::size_t(a.width - moved) * sizeof(QRgb);
+    for (int row = a.top; row < a.top + a.height; ++row) {
+        auto *line = reinterpret_cast<QRgb *>(picture_.scanLine(row)) + a.left;
+        std::memmove(line, line + moved, keep);
+    }
+    QPainter p(&picture_);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QRect plot(a.left, a.top, a.width, a.height);
+    p.setClipRegion(QRegion(picture_.rect()).subtracted(QRegion(plot)));
+    painter_.PaintSurroundings(p, layout, size(), c);
+    p.setClipping(false);
+    painter_.PaintPlot(p, layout, c, from);
+    columnsDrawn_ = a.width - from;
+    return true;
+}
+
+void TTrendChart::paintMoved(QPainter &p)
+{
+    // The kept picture's plot moved and scaled to where its time and volts are now, under the
+    // axes of the new view.
+    const ChartContent c = content();
+    const ChartPainter::Layout &layout = shown().layout;
+    const PlotArea &a = layout.plot;
+    const QRect plot(a.left, a.top, a.width, a.height);
+    p.save();
+    p.setClipRegion(QRegion(rect()).subtracted(QRegion(plot)));
+    painter_.PaintSurroundings(p, layout, size(), c);
+    p.setClipRect(plot);
+    p.fillRect(plot, ChartPainter::BackgroundColour());
+    const Drawn &d = *drawn_;
+    const PlotArea &was = d.layout.plot;
+    const double ratio = picture_.devicePixelRatio();
+    const QRectF source(was.left * ratio, was.top * ratio, was.width * ratio, was.height * ratio);
+    // The source's edges are half a row beyond the volts of its first and last rows' centres.
+    const double halfRow = d.volts.Span() / std::max(1, was.height - 1) / 2;
+    const QPointF topLeft(XOfTime(a, c.time, d.time.from),
+                          YOfVolts(a, c.volts, d.volts.high + halfRow));
+    const QPointF bottomRight(XOfTime(a, c.time, d.time.to),
+                              YOfVolts(a, c.volts, d.volts.low - halfRow));
+    p.drawImage(QRectF(topLeft, bottomRight), picture_, source);
+    p.restore();
 }
 
 void TTrendChart::paintEvent(QPaintEvent *)
 {
-    if (pictureStale_ || picture_.isNull() ||
-        picture_.size() != (QSizeF(size()) * devicePixelRatioF()).toSize())
-        render();
     QPainter p(this);
-    p.drawImage(QPoint(0, 0), picture_);
+    if (moving_ && drawn_ && !picture_.isNull()) {
+        paintMoved(p);
+    } else {
+        if (pictureStale_ || picture_.isNull() ||
+            picture_.size() != (QSizeF(size()) * devicePixelRatioF()).toSize())
+            render();
+        p.drawImage(QPoint(0, 0), picture_);
+    }
     if (drag_ == Drag::Box) {
         const PlotArea a = Plot();
         const QRect box = QRect(pressedAt_, draggedTo_)
@@ -236,6 +444,7 @@ void TTrendChart::paintEvent(QPaintEvent *)
 void TTrendChart::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    redrawAll_ = true;
     pictureStale_ = true;
 }
 
@@ -248,13 +457,21 @@ void TTrendChart::wheelEvent(QWheelEvent *event)
     }
     const PlotArea a = Plot();
     const double anchor = (event->position().x() - a.left) / a.width;
+    // The notches of one turn of the wheel are one step back.
+    if (!moving_)
+        remember();
     view_.ZoomTime(std::pow(WheelStep, notches), anchor);
-    viewChangedByUser();
+    viewMovedByUser();
     event->accept();
 }
 
 void TTrendChart::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::BackButton) {
+        Back();
+        event->accept();
+        return;
+    }
     const bool box =
         event->button() == Qt::RightButton ||
         (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ShiftModifier));
@@ -265,6 +482,7 @@ void TTrendChart::mousePressEvent(QMouseEvent *event)
     drag_ = box ? Drag::Box : Drag::Pan;
     pressedAt_ = draggedTo_ = event->position().toPoint();
     viewAtPress_ = view_;
+    dragMoved_ = false;
     event->accept();
 }
 
@@ -276,10 +494,17 @@ void TTrendChart::mouseMoveEvent(QMouseEvent *event)
     case Drag::Pan: {
         const PlotArea a = Plot();
         const QPoint moved = at - pressedAt_;
+        if (!dragMoved_) {
+            // The whole drag is one step back.
+            dragMoved_ = true;
+            history_.push_back(viewAtPress_);
+            if (history_.size() > HistoryDepth)
+                history_.erase(history_.begin());
+        }
         view_ = viewAtPress_;
         view_.Pan(-double(moved.x()) / a.width,
                   view_.VoltsZoomed() ? double(moved.y()) / std::max(1, a.height - 1) : 0.0);
-        viewChangedByUser();
+        viewMovedByUser();
         break;
     }
     case Drag::Box:
@@ -300,11 +525,18 @@ void TTrendChart::mouseReleaseEvent(QMouseEvent *event)
                               .normalized()
                               .intersected(QRect(a.left, a.top, a.width, a.height));
         if (box.width() >= SmallestBox && box.height() >= SmallestBox) {
+            remember();
+            const TimeRange &time = shown().time;
             view_.ZoomTo(
-                {TimeAtX(a, view_.Time(), box.left()), TimeAtX(a, view_.Time(), box.right() + 1)},
+                {TimeAtX(a, time, box.left()), TimeAtX(a, time, box.right() + 1)},
                 {VoltsAtY(a, view_.Volts(), box.bottom()), VoltsAtY(a, view_.Volts(), box.top())});
             viewChangedByUser();
         }
+    }
+    if (drag_ == Drag::Pan && moving_) {
+        // Let go: the exact picture now.
+        restTimer_.stop();
+        rest();
     }
     drag_ = Drag::None;
     update();
@@ -338,15 +570,20 @@ void TTrendChart::keyPressEvent(QKeyEvent *event)
     case Qt::Key_End:
         FollowLastMinutes();
         break;
+    case Qt::Key_Backspace:
+        Back();
+        break;
     case Qt::Key_Left:
     case Qt::Key_Right:
+        remember();
         view_.Pan(event->key() == Qt::Key_Left ? -KeyPan : KeyPan, 0.0);
-        viewChangedByUser();
+        viewMovedByUser();
         break;
     case Qt::Key_Up:
     case Qt::Key_Down:
+        remember();
         view_.Pan(0.0, event->key() == Qt::Key_Up ? KeyPan : -KeyPan);
-        viewChangedByUser();
+        viewMovedByUser();
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -374,7 +611,8 @@ void TTrendChart::pointAt(QPoint position)
     QString text;
     const QRectF plot(a.left, a.top, a.width, a.height);
     if (plot.contains(position)) {
-        const std::int64_t t = TimeAtX(a, view_.Time(), position.x());
+        const TimeRange &time = shown().time;
+        const std::int64_t t = TimeAtX(a, time, position.x());
         double best = 0.0;
         for (int c = 0; c < store_.Curves() && c < int(curves_.size()); ++c) {
             const CurveReadings &curve = store_.Curve(c);
@@ -384,7 +622,7 @@ void TTrendChart::pointAt(QPoint position)
             for (const auto p : {after, after == curve.Begin() ? curve.End() : curve.Prev(after)}) {
                 if (p == curve.End())
                     continue;
-                const QPointF at(XOfTime(a, view_.Time(), curve.Time(p)),
+                const QPointF at(XOfTime(a, time, curve.Time(p)),
                                  YOfVolts(a, view_.Volts(), VoltsOfRaw(curve.Raw(p))));
                 if (!plot.contains(at))
                     continue; // off the plot (zoomed in): not what the pointer points at

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -25,17 +26,31 @@ QString VoltsReadoutText(std::uint16_t raw);
 // four-channel meter), so they only mark the chart stale; it is drawn again at most once a
 // second (the last two minutes move some seven pixels meanwhile), only when something moved by
 // a pixel (a whole day's view, about once a minute), and only while it is on screen: so the
-// trend costs the meter's window well under half of what its own exchanges do. The picture is kept
-// and merely copied for everything else that repaints the widget (the cursor's mark, the zoom box).
+// trend costs the meter's window well under half of what its own exchanges do.
+//
+// The chart shares the window's thread with the exchanges, and a day of noisy readings takes a
+// hundred milliseconds to draw, so it draws as little as it can. The picture is kept and merely
+// copied for everything else that repaints the widget (the cursor's mark, the zoom box). While
+// the pointer drags or the wheel turns, the kept picture is moved and scaled under axes drawn
+// for the new view, and the exact picture is drawn once the pointer rests. While following the
+// last two minutes, the view keeps to whole columns: the picture moves by the columns the time
+// went on and only the new columns are drawn. The layout (plot area, ticks) is kept while the
+// size, the view and the axes stay.
 //
 // Mouse: the wheel zooms the time around the pointer, dragging pans, dragging with Shift or the
-// right button draws the box to zoom to. Keys: + and - zoom, arrows pan, 0 shows the whole
-// session and End follows the last two minutes (both go on following the readings).
+// right button draws the box to zoom to, the back button returns to the previous view. Keys: +
+// and - zoom, arrows pan, Backspace returns to the previous view, 0 shows the whole session and
+// End follows the last two minutes (both go on following the readings).
 class TTrendChart : public QWidget
 {
     Q_OBJECT
   public:
     static constexpr std::chrono::milliseconds RefreshInterval{1000};
+    // How long the pointer (or the wheel, or a held arrow key) keeps still before the exact
+    // picture replaces the moved one.
+    static constexpr std::chrono::milliseconds RestDelay{150};
+    // Views remembered for going back.
+    static constexpr std::size_t HistoryDepth = 64;
 
     TTrendChart(const SessionStore &store, std::vector<TrendCurve> curves,
                 QWidget *parent = nullptr);
@@ -52,6 +67,14 @@ class TTrendChart : public QWidget
     void FollowLastMinutes();
     void ZoomIn();
     void ZoomOut();
+    // The view before the last zoom or pan (or jump to the whole session or the last minutes);
+    // nothing when there is none.
+    void Back();
+    // Whether the picture on screen is the kept one moved, the exact one still to come.
+    bool Moving() const { return moving_; }
+    // How many of the plot's columns the last picture drew: all of them, or while following
+    // only those the kept picture lacked.
+    int ColumnsDrawnLast() const { return columnsDrawn_; }
 
     // The plot area inside the widget, as drawn now.
     PlotArea Plot() const;
@@ -87,14 +110,40 @@ class TTrendChart : public QWidget
   private:
     enum class Drag { None, Pan, Box };
 
+    // What the kept picture shows, to tell whether it can be moved into the next one.
+    struct CurveDrawn {
+        std::size_t readings = 0;
+        std::optional<std::int64_t> last;
+        std::int64_t gap = 0;
+        bool operator==(const CurveDrawn &) const = default;
+    };
+    struct Drawn {
+        ChartPainter::Layout layout;
+        std::int64_t last = 0; // the session's last moment
+        QSize size;
+        TimeRange time;
+        VoltsRange volts;
+        int utcOffsetMinutes = 0;
+        ChartView::Mode mode = ChartView::Mode::Fixed;
+        std::vector<bool> visible;
+        std::vector<CurveDrawn> curves;
+    };
+
     void refresh();
     void viewChangedByUser();
+    void viewMovedByUser();
+    void remember();
+    void rest();
     void stale();
     bool changesPicture() const;
     void render();
+    bool renderFollowing(const ChartContent &content, const ChartPainter::Layout &layout);
+    void paintMoved(QPainter &p);
     void pointAt(QPoint position);
     void setReadout(const QString &text);
+    int utcOffsetMinutes() const;
     ChartContent content() const;
+    std::vector<CurveDrawn> curvesNow() const;
 
     const SessionStore &store_;
     std::vector<TrendCurve> curves_;
@@ -102,12 +151,29 @@ class TTrendChart : public QWidget
     ChartView view_;
     ChartPainter painter_;
     QTimer refreshTimer_;
+    QTimer restTimer_;
     QImage picture_;
     bool pictureStale_ = true;
-    TimeRange drawnTime_;
-    VoltsRange drawnVolts_;
-    std::int64_t drawnLast_ = 0;
+    bool redrawAll_ = true; // the next picture cannot come from moving the kept one
+    std::optional<Drawn> drawn_;
     bool sessionChanged_ = false;
+    bool moving_ = false;
+    bool dragMoved_ = false;
+    int columnsDrawn_ = 0;
+    std::vector<ChartView> history_;
+
+    // The time shown and the layout, kept while the size, the view and the axes stay.
+    struct Shown {
+        QSize size;
+        TimeRange view;
+        VoltsRange volts;
+        ChartView::Mode mode = ChartView::Mode::Fixed;
+        int utcOffsetMinutes = 0;
+        TimeRange time;
+        ChartPainter::Layout layout;
+    };
+    const Shown &shown() const;
+    mutable std::optional<Shown> shown_;
 
     Drag drag_ = Drag::None;
     QPoint pressedAt_;

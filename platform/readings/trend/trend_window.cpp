@@ -130,6 +130,7 @@ TTrendWindow::TTrendWindow(const QString &programTitle, std::vector<TrendCurve> 
     shortcut(QKeySequence(Qt::Key_Plus), &TTrendChart::ZoomIn);
     shortcut(QKeySequence(Qt::Key_Equal), &TTrendChart::ZoomIn);
     shortcut(QKeySequence(Qt::Key_Minus), &TTrendChart::ZoomOut);
+    shortcut(QKeySequence(Qt::Key_Backspace), &TTrendChart::Back);
     connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
             &TTrendWindow::askImage);
 
