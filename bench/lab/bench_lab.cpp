@@ -15,6 +15,7 @@
 #include "tests/support/event_wait.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -137,6 +138,7 @@ bool run(int boards, int seconds, int outageSeconds)
     double brokerSeconds = 0;
     QElapsedTimer brokerUp;
     brokerUp.start();
+    double brokerBackMs = 0; // UTC
     if (outage) {
         RunEventLoopFor(std::chrono::seconds(seconds / 3));
         brokerCpu += cpuSeconds(broker.ProcessId());
@@ -149,6 +151,7 @@ bool run(int boards, int seconds, int outageSeconds)
             return false;
         }
         std::printf("broker back at %.1f s\n", double(clock.elapsed()) / 1000);
+        brokerBackMs = double(QDateTime::currentMSecsSinceEpoch());
         brokerUp.restart();
         brokerCpu -= cpuSeconds(broker.ProcessId());
     }
@@ -189,6 +192,18 @@ bool run(int boards, int seconds, int outageSeconds)
     LabTally tally;
     for (const Logger &l : loggers)
         tally.Check(l.bench, perBench[l.bench.prefix]);
+    // Each logger's "online" after the broker's return: how long it took, and how far apart the
+    // loggers came (in step, they all knock in the same instant).
+    std::vector<double> returns;
+    for (const Logger &l : loggers) {
+        for (const LabMessage *m : perBench[l.bench.prefix]) {
+            if (outage && m->arrivedMs >= brokerBackMs && m->topic.endsWith("/status") &&
+                m->payload == "online") {
+                returns.push_back((m->arrivedMs - brokerBackMs) / 1000);
+                break;
+            }
+        }
+    }
 
     std::printf("messages: %lld readings received (%lld recorded), %.1f per second over %.0f s\n",
                 tally.messages, tally.recorded, double(tally.messages) / wall, wall);
@@ -200,6 +215,14 @@ bool run(int boards, int seconds, int outageSeconds)
                 "(while up)\n",
                 100.0 * meterlogCpu / boards / wall, 100.0 * boardCpu / boards / wall,
                 100.0 * brokerCpu / std::max(brokerSeconds, 0.001));
+    if (outage) {
+        std::sort(returns.begin(), returns.end());
+        std::printf("back after the broker's return: %zu of %d loggers, first %.2f s, median "
+                    "%.2f s, last %.2f s; spread %.0f ms\n",
+                    returns.size(), boards, percentile(returns, 0), percentile(returns, 0.5),
+                    percentile(returns, 1.0),
+                    returns.empty() ? 0.0 : 1000 * (returns.back() - returns.front()));
+    }
     std::printf("checked: lost %lld, duplicates %lld, out of order %lld, wrong volts %lld, not "
                 "in a record %lld; loggers that did not end cleanly %d\n",
                 tally.lost, tally.duplicates, tally.outOfOrder, tally.wrong, tally.unknown,
