@@ -428,9 +428,10 @@ QStringList withResolvConf(const QString &resolvConf, const QString &program,
 }
 
 // A cron run of a few readings whose broker's name server never answers: the lookup outlasts
-// the end, and is answered only while the program ends (so that the publisher's thread comes
-// back into libmosquitto and OpenSSL then). The run ends by itself within the stop's bound,
-// with the record whole, the readings said to be unpublished and their status; no crash.
+// the end, so the publisher's thread is left in it. The run ends by itself after the stop's
+// bound, with the record whole, the readings said to be unpublished and their status, and
+// without running the exit handlers, which would tear OpenSSL and Qt down under that thread
+// (answered as the program ends, it comes back into libmosquitto and OpenSSL).
 TEST_F(MeterlogPublish, StalledNameLookupSpoilsNeitherTheRecordNorTheEnd)
 {
     StalledNameServer names;
@@ -448,10 +449,18 @@ TEST_F(MeterlogPublish, StalledNameLookupSpoilsNeitherTheRecordNorTheEnd)
         StartBrokerAndBoard(BrokerSetup::Tls(QStringLiteral("DNS:broker.meters.test"))));
     const QString url =
         QStringLiteral("mqtts://broker.meters.test:%1/lab/b9").arg(broker_->TlsPort());
-    Meterlog run(
-        QStringLiteral("unshare"),
-        withResolvConf(resolvConf, QStringLiteral(METERLOG_PATH),
-                       Logging(url) + QStringList{"--ca-file", broker_->CaFile(), "--count", "3"}));
+    // The mark goes into meterlog alone, not into the programs that set its namespace up.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":verify_asan_link_order=0"));
+    const QStringList meterlog = {QStringLiteral("LD_PRELOAD=" EXIT_HANDLER_MARK_PATH),
+                                  QStringLiteral(METERLOG_PATH)};
+    Meterlog run(QStringLiteral("unshare"),
+                 withResolvConf(resolvConf, QStringLiteral("env"),
+                                meterlog + Logging(url) +
+                                    QStringList{"--ca-file", broker_->CaFile(), "--count", "3"}),
+                 environment);
     ASSERT_TRUE(WaitUntil([&] { return names.Questions() > 0 || !run.Running(); }, WaitMs));
     if (names.Questions() == 0) {
         const QString err = run.ErrLines().join('\n');
@@ -472,6 +481,7 @@ TEST_F(MeterlogPublish, StalledNameLookupSpoilsNeitherTheRecordNorTheEnd)
 
     EXPECT_EQ(run.Wait(), meterlog::NotAllPublished) << run.ErrLines().join('\n').toStdString();
     EXPECT_EQ(brokerLines(run), QStringList{unpublished});
+    EXPECT_FALSE(run.ErrLines().contains(QStringLiteral("exit handlers ran")));
     EXPECT_TRUE(RecordFileIsWhole(Record()));
     EXPECT_EQ(RecordFileReadings(Record()).size(), 3u);
 }

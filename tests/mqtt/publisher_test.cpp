@@ -283,7 +283,10 @@ TEST_F(Trouble, PastTheBoundWhatTheConnectionHoldsIsNotDropped)
     std::vector<int> expected = Range(1, 100); // with the connection when the broker stopped
     for (int n : Range(351, 400))
         expected.push_back(n);
-    EXPECT_EQ(ReadingNumbers(watcher.Payloads("lab/b7/A0")), expected);
+    const std::vector<int> received = ReadingNumbers(watcher.Payloads("lab/b7/A0"));
+    EXPECT_EQ(received, expected) << received.size() << " received, from "
+                                  << (received.empty() ? 0 : received.front()) << " to "
+                                  << (received.empty() ? 0 : received.back());
     EXPECT_EQ(publisher.Dropped(), 250u);
     EXPECT_EQ(publisher.Unpublished(), 250u);
 }
