@@ -8,7 +8,9 @@
 #include "meterlog/stop_signals.h"
 #include "meterlog/summary.h"
 #include "meters/version.h"
+#include "platform/readings/mqtt/abandoned_thread.h"
 #include "platform/readings/mqtt/mqtt_publisher.h"
+#include "platform/readings/mqtt/publish_options.h"
 #include "platform/readings/reading_recorder.h"
 #include "platform/readings/trend/plot_application.h"
 #include "platform/shell/language.h"
@@ -144,10 +146,17 @@ int log(const LogOptions &options, Messages &messages)
     }
     if (publisher)
         publisher->Start();
-    const int status = QCoreApplication::exec();
+    int status = QCoreApplication::exec();
+    if (!publisher)
+        return status;
     // What still waits goes out, then "offline"; a broker away at the end costs a bounded wait.
-    if (publisher)
-        publisher->Stop();
+    publisher->Stop();
+    // The record holds every reading, but a script that publishes must learn that the broker
+    // does not.
+    if (status == ExitStatus::Finished && publisher->Unpublished() > 0)
+        status = ExitStatus::NotAllPublished;
+    record.Close();
+    platform::mqtt::EndAtOnceIfThreadAbandoned(status);
     return status;
 }
 
@@ -164,6 +173,7 @@ int main(int argc, char **argv)
     Messages messages;
 
     const ParsedOptions parsed = ParseLogOptions(QCoreApplication::arguments());
+    platform::mqtt::ForgetEnvironmentPassword();
     if (!parsed.options) {
         messages.Say(parsed.error);
         std::fprintf(stderr, "Try 'meterlog --help'.\n");

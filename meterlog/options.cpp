@@ -352,7 +352,9 @@ QString HelpText()
                "\nExit status: 0 done, 2 wrong command line, 3 port not opened, "
                "4 device lost,\n5 record not written (or, with --summary and --plot, not "
                "read or nothing to draw),\n6 no reading recorded (or, with --summary, "
-               "none in the file),\n7 the MQTT broker refused the login.\n");
+               "none in the file),\n7 the MQTT broker refused the login,\n8 done, but not every "
+               "reading reached the MQTT broker (dropped while it was away,\nor still waiting at "
+               "the end; the record holds them all).\n");
 }
 
 } // namespace meterlog

@@ -4,17 +4,20 @@
 // the loggers' records: exact volts, each input's readings in order, none twice, none lost. It
 // prints messages per second, the latency from a reading's time to its arrival, CPU per bench
 // and for the broker, and what was lost. Two runs: a steady one, and one in which the broker is
-// killed for a while in the middle.
+// killed for a while in the middle, which also tells how long after the broker's return the
+// loggers were connected again and how far apart they came.
 //
 //   bench_lab      METERS_LAB_BOARDS (30; 0 skips), METERS_LAB_SECONDS (60),
 //                  METERS_LAB_OUTAGE_SECONDS (20)
 #include "bench/lab/lab_broker.h"
 #include "bench/lab/lab_check.h"
 #include "bench/lab/lab_subscriber.h"
+#include "meterlog/exit_status.h"
 #include "tests/support/boardsim_process.h"
 #include "tests/support/event_wait.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -77,6 +80,7 @@ struct Logger {
     std::unique_ptr<BoardsimProcess> board;
     std::unique_ptr<QProcess> meterlog;
     LabBench bench;
+    double reconnectedMs = 0; // UTC, when it said it was connected again; 0 until then
 };
 
 bool run(int boards, int seconds, int outageSeconds)
@@ -117,7 +121,16 @@ bool run(int boards, int seconds, int outageSeconds)
         }
         l.bench.record = dir.filePath(QStringLiteral("bench%1.csv").arg(b + 1));
         l.meterlog = std::make_unique<QProcess>();
-        l.meterlog->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Its lines pass through, each "connected again" noted with the moment it came.
+        QProcess *meterlog = l.meterlog.get();
+        double *reconnectedMs = &l.reconnectedMs;
+        QObject::connect(meterlog, &QProcess::readyReadStandardError, meterlog,
+                         [meterlog, reconnectedMs] {
+                             const QByteArray text = meterlog->readAllStandardError();
+                             if (*reconnectedMs == 0 && text.contains(": connected again"))
+                                 *reconnectedMs = double(QDateTime::currentMSecsSinceEpoch());
+                             std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
+                         });
         l.meterlog->start(QStringLiteral(METERLOG_PATH),
                           {"--device", l.board->Path(), "--publish",
                            QStringLiteral("mqtt://127.0.0.1:%1/%2")
@@ -137,6 +150,7 @@ bool run(int boards, int seconds, int outageSeconds)
     double brokerSeconds = 0;
     QElapsedTimer brokerUp;
     brokerUp.start();
+    double brokerBackMs = 0; // UTC
     if (outage) {
         RunEventLoopFor(std::chrono::seconds(seconds / 3));
         brokerCpu += cpuSeconds(broker.ProcessId());
@@ -149,10 +163,25 @@ bool run(int boards, int seconds, int outageSeconds)
             return false;
         }
         std::printf("broker back at %.1f s\n", double(clock.elapsed()) / 1000);
+        brokerBackMs = double(QDateTime::currentMSecsSinceEpoch());
         brokerUp.restart();
         brokerCpu -= cpuSeconds(broker.ProcessId());
     }
     RunEventLoopFor(std::chrono::milliseconds(seconds * 1000 - clock.elapsed()));
+    if (outage) {
+        // A logger waits up to the longest retry step (30 s) between attempts: the run goes on
+        // until every one is back, so that what is lost is the loggers' doing, not the run's end.
+        const auto allBack = [&] {
+            return std::all_of(loggers.begin(), loggers.end(),
+                               [](const Logger &l) { return l.reconnectedMs > 0; });
+        };
+        if (!allBack()) {
+            const qint64 due = clock.elapsed();
+            WaitUntil(allBack, 40s);
+            std::printf("the run went on %.1f s for the last loggers to come back\n",
+                        double(clock.elapsed() - due) / 1000);
+        }
+    }
     const double wall = double(clock.elapsed()) / 1000;
     brokerCpu += cpuSeconds(broker.ProcessId());
     brokerSeconds += double(brokerUp.elapsed()) / 1000;
@@ -166,8 +195,13 @@ bool run(int boards, int seconds, int outageSeconds)
     for (Logger &l : loggers)
         l.meterlog->terminate();
     int failedLoggers = 0;
+    int unpublishedLoggers = 0; // status 8: not back before the end, their backlog left
     for (Logger &l : loggers) {
-        if (!l.meterlog->waitForFinished(60000) || l.meterlog->exitCode() != 0)
+        if (!l.meterlog->waitForFinished(60000) || l.meterlog->exitStatus() != QProcess::NormalExit)
+            ++failedLoggers;
+        else if (l.meterlog->exitCode() == meterlog::NotAllPublished)
+            ++unpublishedLoggers;
+        else if (l.meterlog->exitCode() != meterlog::Finished)
             ++failedLoggers;
     }
     // Then everything on its way reaches the subscriber.
@@ -189,6 +223,13 @@ bool run(int boards, int seconds, int outageSeconds)
     LabTally tally;
     for (const Logger &l : loggers)
         tally.Check(l.bench, perBench[l.bench.prefix]);
+    // How long after the broker's return each logger was connected again, and how far apart
+    // (in step, they all knock in the same instant).
+    std::vector<double> returns;
+    for (const Logger &l : loggers) {
+        if (outage && l.reconnectedMs >= brokerBackMs)
+            returns.push_back((l.reconnectedMs - brokerBackMs) / 1000);
+    }
 
     std::printf("messages: %lld readings received (%lld recorded), %.1f per second over %.0f s\n",
                 tally.messages, tally.recorded, double(tally.messages) / wall, wall);
@@ -200,11 +241,21 @@ bool run(int boards, int seconds, int outageSeconds)
                 "(while up)\n",
                 100.0 * meterlogCpu / boards / wall, 100.0 * boardCpu / boards / wall,
                 100.0 * brokerCpu / std::max(brokerSeconds, 0.001));
+    if (outage) {
+        std::sort(returns.begin(), returns.end());
+        std::printf("back after the broker's return: %zu of %d loggers, first %.2f s, median "
+                    "%.2f s, last %.2f s; spread %.0f ms\n",
+                    returns.size(), boards, percentile(returns, 0), percentile(returns, 0.5),
+                    percentile(returns, 1.0),
+                    returns.empty() ? 0.0 : 1000 * (returns.back() - returns.front()));
+    }
     std::printf("checked: lost %lld, duplicates %lld, out of order %lld, wrong volts %lld, not "
-                "in a record %lld; loggers that did not end cleanly %d\n",
+                "in a record %lld; loggers that did not end cleanly %d, that ended with readings "
+                "unpublished %d\n",
                 tally.lost, tally.duplicates, tally.outOfOrder, tally.wrong, tally.unknown,
-                failedLoggers);
-    return tally.lost == 0 && tally.wrong == 0 && tally.outOfOrder == 0 && failedLoggers == 0;
+                failedLoggers, unpublishedLoggers);
+    return tally.lost == 0 && tally.wrong == 0 && tally.outOfOrder == 0 && failedLoggers == 0 &&
+           unpublishedLoggers == 0;
 }
 
 } // namespace

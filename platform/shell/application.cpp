@@ -1,6 +1,8 @@
 #include "platform/shell/application.h"
 
 #include "core/reading.h"
+#include "platform/readings/mqtt/abandoned_thread.h"
+#include "platform/readings/mqtt/publish_options.h"
 #include "platform/shell/display_check.h"
 #include "platform/shell/language.h"
 #include "platform/window/port_list.h"
@@ -184,6 +186,10 @@ int Application::Run(int &argc, char **argv, const QString &title,
             window->show();
             app->exec();
         }
+        // The window has closed its record; a publisher's thread it had to leave behind must
+        // not meet the exit handlers.
+        window.reset();
+        mqtt::EndAtOnceIfThreadAbandoned(0);
     } catch (const std::exception &e) {
         // The window never came: a failure, whatever the box has said.
         if (app)
@@ -219,6 +225,7 @@ int Application::Run(int &argc, char **argv, const ProgramInfo &program, const Q
     int exitCode = 0;
     const int status = Run(argc, argv, title, [&]() -> std::unique_ptr<QWidget> {
         const CommandLineOutcome outcome = ParseCommandLine(QCoreApplication::arguments(), program);
+        mqtt::ForgetEnvironmentPassword();
         if (outcome.action == CommandLineOutcome::Action::Exit) {
             print(stdout, outcome.output);
             print(stderr, outcome.error);

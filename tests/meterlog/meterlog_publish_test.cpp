@@ -9,6 +9,7 @@
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/mqtt_subscriber.h"
 #include "tests/support/record_file.h"
+#include "tests/support/stalled_name_server.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -74,9 +76,11 @@ QStringList brokerLines(Meterlog &run)
     return run.ErrLines().filter(QStringLiteral("meterlog: MQTT broker "));
 }
 
-QByteArray commandLineOf(qint64 pid)
+// What /proc shows of a running process: "cmdline" (to every user) or "environ" (what it
+// started with, as every program it starts inherits its environment).
+QByteArray procFileOf(qint64 pid, const char *name)
 {
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -253,7 +257,8 @@ class MeterlogPublishLogin : public MeterlogPublish, public testing::WithParamIn
 };
 
 // The password from a file or the environment: the right one publishes, a wrong one ends the
-// run with its own status and one line. Either way it is on no command line and in no message.
+// run with its own status and one line. Either way it is on no command line, in no message and
+// in no record, and it leaves the environment that programs started from meterlog inherit.
 TEST_P(MeterlogPublishLogin, PasswordFromFileOrEnvironment)
 {
     const LoginCase &c = GetParam();
@@ -275,9 +280,12 @@ TEST_P(MeterlogPublishLogin, PasswordFromFileOrEnvironment)
         ASSERT_TRUE(
             WaitUntil([&] { return readingMessages(watcher, "lab/b5").size() >= 2; }, WaitMs))
             << run.ErrLines().join('\n').toStdString();
-        const QByteArray commandLine = commandLineOf(run.ProcessId());
+        const QByteArray commandLine = procFileOf(run.ProcessId(), "cmdline");
         EXPECT_TRUE(commandLine.contains("--publish")) << "read while it runs";
         EXPECT_FALSE(commandLine.contains(c.password));
+        const QByteArray environment = procFileOf(run.ProcessId(), "environ");
+        EXPECT_TRUE(environment.contains("PATH=")) << "read while it runs";
+        EXPECT_FALSE(environment.contains(c.password));
         run.Signal(SIGINT);
         EXPECT_EQ(run.Wait(), 0);
         EXPECT_TRUE(brokerLines(run).isEmpty()) << brokerLines(run).join('\n').toStdString();
@@ -384,6 +392,98 @@ TEST_F(MeterlogPublish, PublishingGoesOnAcrossTheBoardsAbsence)
     ASSERT_TRUE(WaitUntil([&] { return watcher.Payloads("lab/b8/status").size() >= 2; }));
     EXPECT_EQ(watcher.Payloads("lab/b8/status"), (std::vector<QByteArray>{"online", "offline"}));
     EXPECT_EQ(readingMessages(watcher, "lab/b8"), recordedMessages(Record(), "lab/b8"));
+}
+
+// The broker away for the whole run: the record holds every reading, the run says how many
+// never reached the broker and ends with the status that tells a script so.
+TEST_F(MeterlogPublish, ReadingsNotPublishedEndWithTheirOwnStatus)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBrokerAndBoard());
+    broker_->Kill();
+    Meterlog run(Logging(broker_->Url(QStringLiteral("lab/b3"))) + QStringList{"--count", "3"});
+    EXPECT_EQ(run.Wait(), meterlog::NotAllPublished) << run.ErrLines().join('\n').toStdString();
+    EXPECT_EQ(RecordFileReadings(Record()).size(), 3u);
+    const QStringList err = brokerLines(run);
+    ASSERT_FALSE(err.isEmpty());
+    EXPECT_TRUE(err.back().endsWith(QStringLiteral(": 3 readings could not be published before "
+                                                   "the end")))
+        << err.join('\n').toStdString();
+}
+
+// Runs a program with /etc/resolv.conf replaced, for it alone, by the given file: in a mount
+// namespace of its own (as root, or as the root of a user namespace of its own).
+QStringList withResolvConf(const QString &resolvConf, const QString &program,
+                           const QStringList &args)
+{
+    QStringList wrapped;
+    if (::geteuid() != 0)
+        wrapped << "--map-root-user";
+    wrapped << "--mount"
+            << "--"
+            << "/bin/sh"
+            << "-c"
+            << "mount --bind \"$1\" /etc/resolv.conf && shift && exec \"$@\""
+            << "sh" << resolvConf << program;
+    return wrapped + args;
+}
+
+// A cron run of a few readings whose broker's name server never answers: the lookup outlasts
+// the end, so the publisher's thread is left in it. The run ends by itself after the stop's
+// bound, with the record whole, the readings said to be unpublished and their status, and
+// without running the exit handlers, which would tear OpenSSL and Qt down under that thread
+// (answered as the program ends, it comes back into libmosquitto and OpenSSL).
+TEST_F(MeterlogPublish, StalledNameLookupSpoilsNeitherTheRecordNorTheEnd)
+{
+    StalledNameServer names;
+    if (!names.Listening())
+        GTEST_SKIP() << "no name server of the test's own: " << names.Why().toStdString();
+    const QString resolvConf = dir_.filePath(QStringLiteral("resolv.conf"));
+    {
+        QFile file(resolvConf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(names.ResolvConf());
+    }
+    // A TLS broker under the name the lookup asks for: once answered, the thread goes as far
+    // into OpenSSL as it can.
+    ASSERT_NO_FATAL_FAILURE(
+        StartBrokerAndBoard(BrokerSetup::Tls(QStringLiteral("DNS:broker.meters.test"))));
+    const QString url =
+        QStringLiteral("mqtts://broker.meters.test:%1/lab/b9").arg(broker_->TlsPort());
+    // The mark goes into meterlog alone, not into the programs that set its namespace up.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":verify_asan_link_order=0"));
+    const QStringList meterlog = {QStringLiteral("LD_PRELOAD=" EXIT_HANDLER_MARK_PATH),
+                                  QStringLiteral(METERLOG_PATH)};
+    Meterlog run(QStringLiteral("unshare"),
+                 withResolvConf(resolvConf, QStringLiteral("env"),
+                                meterlog + Logging(url) +
+                                    QStringList{"--ca-file", broker_->CaFile(), "--count", "3"}),
+                 environment);
+    ASSERT_TRUE(WaitUntil([&] { return names.Questions() > 0 || !run.Running(); }, WaitMs));
+    if (names.Questions() == 0) {
+        const QString err = run.ErrLines().join('\n');
+        if (err.startsWith(QStringLiteral("unshare:")) || err.contains(QStringLiteral("mount:")))
+            GTEST_SKIP() << "no mount namespace here: " << err.toStdString();
+        GTEST_SKIP() << "host names are not looked up through /etc/resolv.conf here: "
+                     << err.toStdString();
+    }
+    const QString unpublished =
+        QStringLiteral(
+            "meterlog: MQTT broker broker.meters.test:%1: 3 readings could not be published before "
+            "the end; its host name was still being looked up")
+            .arg(broker_->TlsPort());
+    ASSERT_TRUE(
+        WaitUntil([&] { return run.ErrLines().contains(unpublished) || !run.Running(); }, WaitMs))
+        << run.ErrLines().join('\n').toStdString();
+    names.Answer({127, 0, 0, 1});
+
+    EXPECT_EQ(run.Wait(), meterlog::NotAllPublished) << run.ErrLines().join('\n').toStdString();
+    EXPECT_EQ(brokerLines(run), QStringList{unpublished});
+    EXPECT_FALSE(run.ErrLines().contains(QStringLiteral("exit handlers ran")));
+    EXPECT_TRUE(RecordFileIsWhole(Record()));
+    EXPECT_EQ(RecordFileReadings(Record()).size(), 3u);
 }
 
 struct RefusedCase {

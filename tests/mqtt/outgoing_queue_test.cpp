@@ -69,22 +69,54 @@ TEST(OutgoingQueue, UnconfirmedGoAgainInOrderAfterALostConnection)
     EXPECT_EQ(queue.Size(), 0u);
 }
 
-TEST(OutgoingQueue, PastTheBoundTheOldestAreDroppedAndCounted)
+// Past the bound the oldest reading still waiting gives way. What the connection holds reaches
+// the broker anyway: it is neither dropped nor counted, and no drop lets one more past the
+// in-flight window.
+TEST(OutgoingQueue, PastTheBoundTheOldestNotHandedOverIsDropped)
+{
+    OutgoingQueue queue(4);
+    int id = 1;
+    for (int n = 1; n <= 4; ++n)
+        queue.Push(message(n));
+    EXPECT_EQ(send(queue, 2, id), (std::vector<int>{1, 2})); // in flight with ids 1, 2
+    EXPECT_TRUE(queue.Push(message(5)));                     // drops 3
+    EXPECT_TRUE(queue.Push(message(6)));                     // drops 4
+    EXPECT_EQ(queue.Dropped(), 2u);
+    EXPECT_EQ(queue.Size(), 4u);
+    EXPECT_EQ(queue.InFlight(), 2u);
+    EXPECT_EQ(send(queue, 10, id), (std::vector<int>{5, 6}));
+    // Every one in flight: the newest gives way.
+    EXPECT_TRUE(queue.Push(message(7)));
+    EXPECT_EQ(queue.Dropped(), 3u);
+    EXPECT_EQ(queue.NextUnsent(), nullptr);
+    for (int confirmed = 1; confirmed < id; ++confirmed)
+        queue.Confirm(confirmed);
+    EXPECT_EQ(queue.Size(), 0u);
+    EXPECT_EQ(queue.InFlight(), 0u);
+}
+
+// After a lost connection nothing is with the connection: the oldest owed gives way, and the
+// confirmations of what stays still find their readings across the gap.
+TEST(OutgoingQueue, AfterALostConnectionTheOldestOwedIsDropped)
 {
     OutgoingQueue queue(3);
     int id = 1;
-    queue.Push(message(1));
-    send(queue, 1, id); // 1 in flight when it is dropped
-    EXPECT_FALSE(queue.Push(message(2)));
-    EXPECT_FALSE(queue.Push(message(3)));
-    EXPECT_TRUE(queue.Push(message(4)));
-    EXPECT_TRUE(queue.Push(message(5)));
-    EXPECT_EQ(queue.Dropped(), 2u);
-    EXPECT_EQ(queue.Size(), 3u);
-    EXPECT_EQ(queue.InFlight(), 0u);
-    queue.Confirm(1); // the dropped message's late confirmation changes nothing
+    for (int n = 1; n <= 3; ++n)
+        queue.Push(message(n));
+    send(queue, 3, id);
+    queue.Confirm(2); // out of order: held until 1 is confirmed, no longer owed
+    queue.ConnectionLost();
+    EXPECT_FALSE(queue.Push(message(4)));
+    EXPECT_TRUE(queue.Push(message(5))); // drops 1, and 2 (confirmed) leaves with it
+    EXPECT_EQ(queue.Dropped(), 1u);
     EXPECT_EQ(queue.Size(), 3u);
     EXPECT_EQ(send(queue, 10, id), (std::vector<int>{3, 4, 5}));
+    EXPECT_TRUE(queue.Push(message(6))); // all three in flight: 6 gives way
+    queue.Confirm(id - 1);               // 5, past the gap the drops left
+    queue.Confirm(id - 3);               // 3
+    EXPECT_EQ(queue.Size(), 1u);
+    queue.Confirm(id - 2);
+    EXPECT_EQ(queue.Size(), 0u);
 }
 
 TEST(OutgoingQueue, ConfirmedOutOfOrderDoNotCountTowardsTheBound)
@@ -98,10 +130,10 @@ TEST(OutgoingQueue, ConfirmedOutOfOrderDoNotCountTowardsTheBound)
     EXPECT_EQ(queue.Size(), 2u);
     EXPECT_FALSE(queue.Push(message(4)));
     EXPECT_EQ(queue.Dropped(), 0u);
-    EXPECT_TRUE(queue.Push(message(5))); // drops 1, and 2 (confirmed) goes with it
+    EXPECT_TRUE(queue.Push(message(5))); // drops 4: 1 and 3 are with the connection
     EXPECT_EQ(queue.Dropped(), 1u);
     queue.ConnectionLost();
-    EXPECT_EQ(send(queue, 10, id), (std::vector<int>{3, 4, 5}));
+    EXPECT_EQ(send(queue, 10, id), (std::vector<int>{1, 3, 5}));
 }
 
 TEST(OutgoingQueue, UnknownIdsAreIgnored)

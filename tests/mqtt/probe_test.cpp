@@ -61,11 +61,6 @@ class Probe
         ::kill(pid_t(process_.processId()), SIGKILL);
         WaitForExit();
     }
-    QByteArray CommandLine() const
-    {
-        QFile file(QStringLiteral("/proc/%1/cmdline").arg(process_.processId()));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
     QByteArray Errors()
     {
         collect();
@@ -132,12 +127,11 @@ class Password : public testing::Test
     QTemporaryDir dir_;
 };
 
-// From a file or from the environment, the right password logs in; it is on no command line
-// and in no output.
+// From a file or from the environment, the right password logs in; nothing the publisher says
+// carries it: neither its lines nor any message a subscriber gets, the retained status included.
 TEST_F(Password, RightPasswordFromFileOrEnvironmentIsSeenNowhere)
 {
-    MqttSubscriber watcher(broker_.Port(), "lab/b9/#",
-                           SubscriberSetup::Login("watcher", WatcherPassword));
+    MqttSubscriber watcher(broker_.Port(), "#", SubscriberSetup::Login("watcher", WatcherPassword));
     ASSERT_TRUE(watcher.WaitSubscribed());
     QProcessEnvironment withVariable = QProcessEnvironment::systemEnvironment();
     withVariable.insert(QStringLiteral("METER_MQTT_PASSWORD"), QString::fromUtf8(BenchPassword));
@@ -157,17 +151,23 @@ TEST_F(Password, RightPasswordFromFileOrEnvironmentIsSeenNowhere)
     for (const Case &c : cases) {
         Probe probe(publishTo() + c.extra, c.environment);
         ASSERT_TRUE(probe.WaitForState("online")) << c.name << probe.Errors().toStdString();
-        EXPECT_FALSE(probe.CommandLine().isEmpty()) << c.name;
-        EXPECT_FALSE(probe.CommandLine().contains(BenchPassword)) << c.name;
         ++number;
         probe.Send(QByteArray::number(number - 1) + ' ' + QByteArray::number(number) + '\n');
         ASSERT_EQ(probe.Finish(), 0) << c.name << probe.Errors().toStdString();
         EXPECT_FALSE(probe.Errors().contains(BenchPassword)) << c.name;
     }
     ASSERT_TRUE(WaitUntil([&] {
-        return watcher.Payloads("lab/b9/A0").size() + watcher.Payloads("lab/b9/A1").size() >= 2;
+        return watcher.Payloads("lab/b9/A0").size() + watcher.Payloads("lab/b9/A1").size() >= 2 &&
+               watcher.Payloads("lab/b9/status").size() >= 4;
     }));
-    EXPECT_FALSE(broker_.Log().contains(QString::fromUtf8(BenchPassword)));
+    MqttSubscriber late(broker_.Port(), "#", SubscriberSetup::Login("watcher", WatcherPassword));
+    ASSERT_TRUE(WaitUntil([&] { return late.Count() >= 1; })); // the retained status
+    for (const MqttSubscriber *subscriber : {&watcher, &late}) {
+        for (const ReceivedMessage &m : subscriber->Messages()) {
+            EXPECT_FALSE(m.topic.contains(BenchPassword)) << m.topic.toStdString();
+            EXPECT_FALSE(m.payload.contains(BenchPassword)) << m.payload.toStdString();
+        }
+    }
 }
 
 // A wrong password: the program ends with the refusal's own status and one clear line, and

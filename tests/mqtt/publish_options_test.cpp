@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace std::chrono_literals;
 using platform::mqtt::PublishOptionsRead;
 
@@ -152,13 +155,36 @@ TEST(PublishHelp, NamesEveryOptionAndNoPasswordValue)
     EXPECT_FALSE(help.contains(QStringLiteral("--password <")));
 }
 
-TEST(RetryDelay, DoublesFromOneSecondToThirty)
+// Doubling steps from 1 s to 30 s, each wait drawn from the upper half of its step.
+TEST(RetryDelay, DoublesFromOneSecondToThirtyInTheUpperHalfOfEachStep)
 {
     using platform::mqtt::RetryDelay;
-    const std::chrono::milliseconds expected[] = {1s, 2s, 4s, 8s, 16s, 30s, 30s, 30s};
-    for (int failures = 1; failures <= 8; ++failures)
-        EXPECT_EQ(RetryDelay(failures), expected[failures - 1]) << failures;
-    EXPECT_EQ(RetryDelay(1000), 30s);
+    const std::chrono::milliseconds steps[] = {1s, 2s, 4s, 8s, 16s, 30s, 30s, 30s};
+    for (int failures = 1; failures <= 8; ++failures) {
+        EXPECT_EQ(platform::mqtt::RetryStep(failures), steps[failures - 1]) << failures;
+        EXPECT_EQ(RetryDelay(failures, 0.0), steps[failures - 1] / 2) << failures;
+        EXPECT_EQ(RetryDelay(failures, 0.5), steps[failures - 1] * 3 / 4) << failures;
+        EXPECT_EQ(RetryDelay(failures, 1.0), steps[failures - 1]) << failures;
+    }
+    EXPECT_EQ(RetryDelay(1000, 1.0), 30s);
+    EXPECT_EQ(RetryDelay(1, 7.0), 1s);
+}
+
+// Thirty loggers that lost one broker in the same instant do not knock again in step: their
+// waits after each failure spread over the step's upper half.
+TEST(RetryWaits, ThirtyProgramsDoNotKnockInStep)
+{
+    std::vector<platform::mqtt::RetryWaits> programs(30);
+    for (int failures = 1; failures <= 6; ++failures) {
+        std::vector<std::chrono::milliseconds> waits;
+        for (platform::mqtt::RetryWaits &program : programs)
+            waits.push_back(program.Next(failures));
+        const auto [first, last] = std::minmax_element(waits.begin(), waits.end());
+        const std::chrono::milliseconds step = platform::mqtt::RetryStep(failures);
+        EXPECT_GE(*first, step / 2) << failures;
+        EXPECT_LE(*last, step) << failures;
+        EXPECT_GT(*last - *first, step / 4) << failures;
+    }
 }
 
 TEST(QueueCapacity, IsTenMinutesOfTheRate)

@@ -57,6 +57,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const platform::mqtt::PublishOptionsRead read = platform::mqtt::ReadPublishOptions(parser);
+    platform::mqtt::ForgetEnvironmentPassword();
     if (!read.options) {
         std::fprintf(
             stderr, "publish_probe: %s\n",

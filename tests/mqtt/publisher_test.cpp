@@ -173,7 +173,7 @@ TEST_F(Trouble, UnreachableAtStartSaysSoOnceAndCatchesUp)
     publisher.Start();
     for (int n = 1; n <= 5; ++n)
         publisher.Publish(NumberedReading(3, n));
-    // Three attempts: at once, after 1 s, after 2 s more.
+    // Three attempts: at once, after about 1 s, after about 2 s more.
     ASSERT_TRUE(WaitUntil([&] { return FailedAttempts() >= 3; }));
     ASSERT_EQ(lines_.size(), 1) << lines_.join('\n').toStdString();
     EXPECT_TRUE(lines_[0].startsWith(
@@ -257,6 +257,38 @@ TEST_F(Trouble, QueueBoundDropsTheOldestAndSaysSoOnce)
         QStringLiteral("10 readings waiting go out now, 15 readings dropped meanwhile")))
         << lines_.join('\n').toStdString();
     EXPECT_EQ(LinesWith(QStringLiteral("dropped from now on")).size(), 1);
+}
+
+// A broker that stops reading while readings stream past the bound: the hundred the connection
+// holds reach it all the same, so the oldest still waiting give way, and the broker gets every
+// reading not counted as dropped and none that was.
+TEST_F(Trouble, PastTheBoundWhatTheConnectionHoldsIsNotDropped)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
+    MqttSubscriber watcher(broker.Port(), "lab/b7/A0");
+    ASSERT_TRUE(watcher.WaitSubscribed());
+    MqttPublisher &publisher = MakePublisher(OptionsFor(broker.Url(QStringLiteral("lab/b7"))), 150);
+    publisher.Start();
+    ASSERT_TRUE(WaitForState(State::Online));
+
+    broker.Pause();
+    for (int n = 1; n <= 400; ++n)
+        publisher.Publish(NumberedReading(0, n));
+    ASSERT_TRUE(WaitUntil([&] { return publisher.Dropped() == 250; })) << publisher.Dropped();
+    broker.Resume();
+    ASSERT_TRUE(WaitUntil([&] { return publisher.Waiting() == 0; })) << publisher.Waiting();
+    publisher.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return watcher.Payloads("lab/b7/A0").size() >= 150; }));
+    std::vector<int> expected = Range(1, 100); // with the connection when the broker stopped
+    for (int n : Range(351, 400))
+        expected.push_back(n);
+    const std::vector<int> received = ReadingNumbers(watcher.Payloads("lab/b7/A0"));
+    EXPECT_EQ(received, expected) << received.size() << " received, from "
+                                  << (received.empty() ? 0 : received.front()) << " to "
+                                  << (received.empty() ? 0 : received.back());
+    EXPECT_EQ(publisher.Dropped(), 250u);
+    EXPECT_EQ(publisher.Unpublished(), 250u);
 }
 
 } // namespace

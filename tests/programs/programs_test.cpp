@@ -1,12 +1,12 @@
 // The five programs as a user starts them: their common command line, their statuses, and what
 // the windows say on standard error when something stands in their way.
+#include "meters/version.h"
 #include "tests/support/board_log.h"
 #include "tests/support/boardsim_process.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/mqtt_subscriber.h"
 #include "tests/support/other_user.h"
-#include "meters/version.h"
 
 #include <QDir>
 #include <QFile>
@@ -312,7 +312,8 @@ TEST(Programs, WindowsSayOnStandardErrorWhenTheRecordCannotBeWritten)
 
 // --publish from the command line: the windows log in with the password from the environment
 // and publish their readings, prefix/reading for unimeter and prefix/A0..A3 for quadmeter. The
-// password is neither on their command line nor on standard error.
+// password is neither on their command line, nor in their environment once read, nor on
+// standard error.
 TEST(Programs, WindowsPublishWithThePasswordFromTheEnvironment)
 {
     const QByteArray password = "right-pw-0815";
@@ -355,9 +356,13 @@ TEST(Programs, WindowsPublishWithThePasswordFromTheEnvironment)
         const std::vector<QByteArray> status = subscriber.Payloads("lab/w/status");
         EXPECT_NE(std::find(status.begin(), status.end(), "online"), status.end())
             << c.program.name;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(window.ProcessId()));
-        ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
-        EXPECT_FALSE(cmdline.readAll().contains(password)) << c.program.name;
+        // Nor in the environment, which every program started from the window inherits.
+        for (const char *name : {"cmdline", "environ"}) {
+            QFile file(
+                QStringLiteral("/proc/%1/%2").arg(window.ProcessId()).arg(QLatin1String(name)));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+            EXPECT_FALSE(file.readAll().contains(password)) << c.program.name << " " << name;
+        }
         EXPECT_FALSE(window.StandardError().contains(password)) << c.program.name;
     }
 }

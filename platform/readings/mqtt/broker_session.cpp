@@ -29,7 +29,8 @@ constexpr auto ConnectTimeout = 10s;
 constexpr auto HousekeepingPeriod = 1s;
 // Readings handed to the connection and not yet confirmed: enough to catch up after an outage
 // at a hundred round trips a second, few enough that the rest waits in our queue, where the
-// bound applies (libmosquitto walks its own list at every confirmation).
+// bound applies (libmosquitto walks its own list at every confirmation). The one window:
+// libmosquitto's own is unlimited, so that it never keeps a queue of its own behind ours.
 constexpr std::size_t InFlightWindow = 100;
 constexpr int StatusQos = 1;
 
@@ -98,6 +99,7 @@ void BrokerSession::SetRefusalOutcome(const QString &text)
 
 void BrokerSession::Enqueue(const core::RecordEntry &reading)
 {
+    counters_->taken.fetch_add(1);
     if (state_ == State::Refused || finished_)
         return;
     const bool dropped =
@@ -160,6 +162,7 @@ void BrokerSession::finishStop()
     // publishes the will "offline" after whatever it still had to read.
     teardown(offlineConfirmed_);
     const std::size_t unsent = queue_.Size();
+    updateCounters();
     if (unsent > 0 && state_ != State::Refused)
         say(QStringLiteral("%1 could not be published before the end").arg(readingsText(unsent)));
     if (state_ != State::Refused)
@@ -208,7 +211,7 @@ void BrokerSession::configure()
 {
     mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_int_option(client_, MOSQ_OPT_TCP_NODELAY, 1);
-    mosquitto_max_inflight_messages_set(client_, InFlightWindow);
+    mosquitto_max_inflight_messages_set(client_, 0);
     mosquitto_connect_callback_set(client_, &BrokerSession::onConnect);
     mosquitto_disconnect_callback_set(client_, &BrokerSession::onDisconnect);
     mosquitto_publish_callback_set(client_, &BrokerSession::onPublish);
@@ -379,7 +382,7 @@ void BrokerSession::ended(const QString &reason)
                      reason));
     }
     setState(State::Waiting);
-    retryTimer_.start(RetryDelay(failures_));
+    retryTimer_.start(retryWaits_.Next(failures_));
 }
 
 void BrokerSession::teardown(bool sayGoodbye)

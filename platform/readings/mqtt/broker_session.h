@@ -3,6 +3,7 @@
 #include "core/record_line.h"
 #include "platform/readings/mqtt/outgoing_queue.h"
 #include "platform/readings/mqtt/publish_options.h"
+#include "platform/readings/mqtt/retry_delay.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -25,6 +26,7 @@ namespace platform::mqtt
 struct SessionCounters {
     std::atomic<std::size_t> waiting{0};   // readings not yet confirmed by the broker
     std::atomic<std::uint64_t> dropped{0}; // the oldest, dropped past the queue's bound
+    std::atomic<std::uint64_t> taken{0};   // readings the session has had from its owner
 };
 
 // One broker connection and the readings owed to it, driven by libmosquitto on the thread this
@@ -118,6 +120,7 @@ class BrokerSession : public QObject
     bool droppingSaid_ = false; // since the last good connection
     std::uint64_t droppedBeforeTrouble_ = 0;
     int failures_ = 0; // attempts failed in a row
+    RetryWaits retryWaits_;
     bool stopping_ = false;
     bool finished_ = false;
     std::optional<int> offlineId_;

@@ -1,11 +1,14 @@
 #include "platform/readings/mqtt/mqtt_publisher.h"
 
+#include "platform/readings/mqtt/abandoned_thread.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -94,6 +97,7 @@ void MqttPublisher::Publish(const core::RecordEntry &reading)
 {
     if (stopped_ || state_ == State::Refused)
         return;
+    ++handedOver_;
     BrokerSession *session = session_;
     QMetaObject::invokeMethod(
         session_, [session, reading] { session->Enqueue(reading); }, Qt::QueuedConnection);
@@ -110,13 +114,24 @@ void MqttPublisher::Stop(std::chrono::milliseconds bound)
     const bool ended = thread_->wait(QDeadlineTimer(bound + ThreadEndMargin));
     // The session's last words (what could not be published) were queued for this thread.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    std::uint64_t waiting = counters_->waiting.load();
     if (ended) {
         delete thread_;
     } else {
         // Still inside a host name lookup, which nothing can cut short: the thread is left to
         // end on its own, and its objects with it, rather than to hold up the program's end.
         disconnect(session_, nullptr, this, nullptr);
+        NoteAbandonedThread();
+        // What it has not even taken yet waits as much as what it holds.
+        waiting += handedOver_ - std::min(handedOver_, counters_->taken.load());
+        if (waiting > 0 && state_ != State::Refused && sink_)
+            sink_(QStringLiteral("MQTT broker %1: %2 could not be published before the end; its "
+                                 "host name was still being looked up")
+                      .arg(options_.broker.Endpoint(),
+                           waiting == 1 ? QStringLiteral("1 reading")
+                                        : QStringLiteral("%1 readings").arg(waiting)));
     }
+    unpublished_ = counters_->dropped.load() + waiting;
     thread_ = nullptr;
     session_ = nullptr;
     if (state_ != State::Refused)

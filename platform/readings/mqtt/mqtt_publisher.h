@@ -56,13 +56,16 @@ class MqttPublisher : public QObject
     void Start();
     // Lets the readings still waiting go out, then publishes "offline", and disconnects once
     // the broker has confirmed it or after bound, whichever comes first. Blocks for about that
-    // bound at most; says how many readings could not be published, if any.
+    // bound at most; says how many readings could not be published, if any. A thread still
+    // inside a host name lookup then is left behind (see abandoned_thread.h).
     void Stop(std::chrono::milliseconds bound = DefaultStopBound);
 
     State CurrentState() const { return state_; }
     // Readings not yet confirmed by the broker, and those dropped past the queue's bound.
     std::size_t Waiting() const { return counters_->waiting.load(); }
     std::uint64_t Dropped() const { return counters_->dropped.load(); }
+    // After Stop(): readings that never reached the broker, dropped or still waiting at the end.
+    std::uint64_t Unpublished() const { return unpublished_; }
     const PublishOptions &Options() const { return options_; }
 
   public slots:
@@ -83,6 +86,8 @@ class MqttPublisher : public QObject
     QThread *thread_ = nullptr;
     BrokerSession *session_ = nullptr;
     MessageSink sink_;
+    std::uint64_t handedOver_ = 0; // to the session's thread, by Publish
+    std::uint64_t unpublished_ = 0;
     State state_ = State::Connecting;
     bool started_ = false;
     bool stopped_ = false;

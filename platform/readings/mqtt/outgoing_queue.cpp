@@ -1,5 +1,7 @@
 #include "platform/readings/mqtt/outgoing_queue.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace platform::mqtt
@@ -7,34 +9,35 @@ namespace platform::mqtt
 
 bool OutgoingQueue::Push(OutgoingMessage message)
 {
-    bool dropped = false;
-    while (Size() >= capacity_) {
-        // The front is never a confirmed one (they leave at once), so this is the oldest
-        // reading still owed to the broker.
-        const Entry &oldest = entries_.front();
-        for (auto it = ids_.begin(); it != ids_.end(); ++it) {
-            if (it->second == oldest.sequence) {
-                ids_.erase(it);
-                break;
-            }
-        }
-        entries_.pop_front();
-        if (cursor_ > 0)
-            --cursor_;
-        ++dropped_;
-        dropped = true;
-        popConfirmedFront();
+    if (Size() < capacity_) {
+        entries_.push_back({std::move(message), nextSequence_++, false});
+        return false;
     }
+    ++dropped_;
+    // What the connection holds already reaches the broker whatever we do here: the oldest
+    // reading not yet handed over gives way, and when every one is with the connection, the
+    // new one does.
+    const std::size_t oldest = firstUnsent();
+    if (oldest == entries_.size())
+        return true;
+    entries_.erase(entries_.begin() + std::ptrdiff_t(oldest));
+    popConfirmedFront();
     entries_.push_back({std::move(message), nextSequence_++, false});
-    return dropped;
+    return true;
 }
 
-const OutgoingMessage *OutgoingQueue::NextUnsent()
+std::size_t OutgoingQueue::firstUnsent()
 {
     // After a lost connection the cursor walks again over messages confirmed out of order.
     while (cursor_ < entries_.size() && entries_[cursor_].confirmed)
         ++cursor_;
-    return cursor_ < entries_.size() ? &entries_[cursor_].message : nullptr;
+    return cursor_;
+}
+
+const OutgoingMessage *OutgoingQueue::NextUnsent()
+{
+    const std::size_t next = firstUnsent();
+    return next < entries_.size() ? &entries_[next].message : nullptr;
 }
 
 void OutgoingQueue::MarkSent(int id)
@@ -52,12 +55,13 @@ void OutgoingQueue::Confirm(int id)
         return;
     const std::uint64_t sequence = it->second;
     ids_.erase(it);
-    if (entries_.empty() || sequence < entries_.front().sequence)
+    // Sequences rise along the queue, with gaps where readings were dropped.
+    const auto entry =
+        std::lower_bound(entries_.begin(), entries_.end(), sequence,
+                         [](const Entry &e, std::uint64_t wanted) { return e.sequence < wanted; });
+    if (entry == entries_.end() || entry->sequence != sequence || entry->confirmed)
         return;
-    const std::size_t index = static_cast<std::size_t>(sequence - entries_.front().sequence);
-    if (index >= entries_.size() || entries_[index].confirmed)
-        return;
-    entries_[index].confirmed = true;
+    entry->confirmed = true;
     ++confirmedInside_;
     popConfirmedFront();
 }

@@ -18,14 +18,16 @@ struct OutgoingMessage {
 // The readings on their way to the broker, oldest first. A message stays here from the moment
 // it is taken until the connection confirms it (the broker's acknowledgement at QoS 1, the
 // write at QoS 0), so a connection lost with messages in flight loses none: they are sent again,
-// in their order, on the next connection. Bounded: past the capacity the oldest is dropped and
-// counted, for a broker away for long must not cost unbounded memory.
+// in their order, on the next connection. Bounded: past the capacity the oldest not yet handed to
+// the connection is dropped and counted, for a broker away for long must not cost unbounded
+// memory (what the connection holds goes out anyway, so dropping it would drop nothing).
 class OutgoingQueue
 {
   public:
     explicit OutgoingQueue(std::size_t capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
 
-    // Appends; when full, drops the oldest first. True when one was dropped.
+    // Appends; when full, drops the oldest not yet handed over first, or the new one when the
+    // connection holds all the others. True when one was dropped.
     bool Push(OutgoingMessage message);
 
     // The oldest message not yet handed to the connection; nullptr when none waits.
@@ -49,6 +51,8 @@ class OutgoingQueue
         std::uint64_t sequence = 0;
         bool confirmed = false;
     };
+    // Where the oldest entry not yet handed over is; the end when none is.
+    std::size_t firstUnsent();
     void popConfirmedFront();
 
     std::size_t capacity_;

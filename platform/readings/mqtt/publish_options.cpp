@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace platform::mqtt
 {
 
@@ -150,6 +153,15 @@ std::optional<QByteArray> EnvironmentPassword()
     if (!qEnvironmentVariableIsSet(PasswordVariable))
         return std::nullopt;
     return qgetenv(PasswordVariable);
+}
+
+void ForgetEnvironmentPassword()
+{
+    // /proc/PID/environ and a core dump show the environment as the program got it, whatever
+    // unsetenv does to the list: the value itself is overwritten first.
+    if (char *value = std::getenv(PasswordVariable))
+        std::memset(value, '*', std::strlen(value));
+    qunsetenv(PasswordVariable);
 }
 
 PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser)

@@ -44,6 +44,10 @@ PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser,
 PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser);
 // METER_MQTT_PASSWORD's value in this process's environment; nothing when unset.
 std::optional<QByteArray> EnvironmentPassword();
+// Once the options are read: METER_MQTT_PASSWORD wiped where it lies and taken out of this
+// process's environment, so that no program started from here inherits it and /proc shows it
+// to nobody.
+void ForgetEnvironmentPassword();
 
 // The file's content less one trailing line break (an editor's "\n" or "\r\n"), or why not.
 struct PasswordFileRead {
