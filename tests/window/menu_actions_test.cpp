@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace
 {
@@ -137,8 +138,8 @@ TYPED_TEST(MenuActions, RecordingFromTheCommandLineIsStoppedFromTheMenu)
     EXPECT_EQ(RecordFileLines(path).size(), recorded);
 }
 
-// Nothing to copy before the first reading; then the last reading, as the window took it, with
-// the user's decimal separator.
+// Nothing to copy before the first reading; then the last reading of the gauge right-clicked,
+// as the window took it, with the user's decimal separator.
 TYPED_TEST(MenuActions, CopiesTheLastReading)
 {
     core::SetDecimalSeparator(',');
@@ -147,18 +148,25 @@ TYPED_TEST(MenuActions, CopiesTheLastReading)
     EXPECT_FALSE(this->menu().CopyReading->isEnabled());
     this->connectBoard();
     ASSERT_TRUE(WaitUntil([&] { return this->readings().LastReading().has_value(); }));
+    // A0, the first input read, in quadmeter.
+    QTest::mouseClick(this->form->windowHandle(), Qt::RightButton, {},
+                      this->form->instrumento1->geometry().center());
+    ASSERT_TRUE(this->menu().isVisible());
     ASSERT_TRUE(this->menu().CopyReading->isEnabled());
 
     QGuiApplication::clipboard()->clear();
     this->menu().CopyReading->trigger();
+    this->menu().close();
     const QString text = QGuiApplication::clipboard()->text();
     const bool unimeter = std::is_same_v<TypeParam, unimeter::TForm1>;
     const QString pattern =
         unimeter ? QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  36,15 V$")
-                 : QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  A[0-3]  36,15 V$");
+                 : QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  A0  36,15 V$");
     EXPECT_TRUE(QRegularExpression(pattern).match(text).hasMatch()) << text.toStdString();
-    EXPECT_EQ(text,
-              QString::fromStdString(core::ReadingSummary(*this->readings().LastReading(), ',')));
+    if (unimeter) {
+        EXPECT_EQ(text, QString::fromStdString(
+                            core::ReadingSummary(*this->readings().LastReading(), ',')));
+    }
 }
 
 } // namespace
