@@ -75,6 +75,11 @@ void TA3nalogGauge::SetReadout(const GaugeReadout &readout)
         return;
     readout_ = readout;
     TellValue();
+    // Past a stop the value is written on the gauge in the readout's way.
+    if (PlaceNeedle(needleLayout_.geometry, position_).range != NeedleRange::Within) {
+        frameValid_ = false;
+        update();
+    }
 }
 
 QString TA3nalogGauge::ReadoutText() const
@@ -181,7 +186,7 @@ void TA3nalogGauge::ComposeFrame()
     if (frame_.isNull())
         return;
     QPainter painter(&frame_);
-    PaintNeedle(painter, needleLayout_, settings_, position_);
+    PaintNeedle(painter, needleLayout_, settings_, position_, readout_);
 }
 
 QRect TA3nalogGauge::MoveNeedle(float from)
@@ -193,12 +198,12 @@ QRect TA3nalogGauge::MoveNeedle(float from)
     QRect dirty;
     QPainter painter(&frame_);
     const qreal dpr = frame_.devicePixelRatio();
-    for (const QRect &box : NeedleBoxes(needleLayout_, settings_, from)) {
+    for (const QRect &box : NeedleBoxes(needleLayout_, settings_, from, readout_)) {
         painter.drawPixmap(box, dial_, QRectF(box.topLeft() * dpr, box.size() * dpr));
         dirty |= box;
     }
-    PaintNeedle(painter, needleLayout_, settings_, position_);
-    for (const QRect &box : NeedleBoxes(needleLayout_, settings_, position_))
+    PaintNeedle(painter, needleLayout_, settings_, position_, readout_);
+    for (const QRect &box : NeedleBoxes(needleLayout_, settings_, position_, readout_))
         dirty |= box;
     return dirty;
 }

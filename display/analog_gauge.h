@@ -1,8 +1,8 @@
 #pragma once
 
-#include "display/gauge_settings.h"
-#include "display/gauge_readout.h"
 #include "display/dial_painter.h"
+#include "display/gauge_readout.h"
+#include "display/gauge_settings.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -19,8 +19,10 @@ namespace display
 // pixels the old needle covered, draws one needle line and one hub disc, and repaints the
 // rectangle around old and new needle at once.
 //
-// Beyond either end of its scale the needle rests on a stop and a range sign is drawn with it;
-// Position keeps the true value, which the tooltip and assistive technology give in words.
+// Beyond either end of its scale the needle rests on a stop and a range sign is drawn with it,
+// the value in digits beside the sign (13 V and 55 V rest alike, and the window may have no
+// digits of its own); Position keeps the true value, which the tooltip and assistive technology
+// give in words as well.
 class TA3nalogGauge : public QWidget
 {
     Q_OBJECT
@@ -37,7 +39,8 @@ class TA3nalogGauge : public QWidget
     // An equal value draws nothing; any other is on screen before the call returns.
     void SetPosition(float value);
 
-    // How the value is put in words: the tooltip, and what assistive technology reads.
+    // How the value is put in words: the tooltip, what assistive technology reads, and the digits
+    // beside the range sign (without the label).
     void SetReadout(const GaugeReadout &readout);
     const GaugeReadout &Readout() const { return readout_; }
     QString ReadoutText() const;

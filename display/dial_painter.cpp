@@ -130,18 +130,41 @@ NeedleLayout LayOutNeedle(QSize size, const GaugeSettings &settings)
     layout.geometry = ComputeGeometry(size, settings);
     layout.overSign = RangeSign(layout.geometry, settings, size, NeedleRange::Over);
     layout.underSign = RangeSign(layout.geometry, settings, size, NeedleRange::Under);
+    layout.font = DialFont(settings);
     return layout;
 }
 
-void PaintNeedle(QPainter &p, QSize size, const GaugeSettings &s, float value)
+RangeValue RangeValueFor(const NeedleLayout &layout, const GaugeSettings &s, float value,
+                         const GaugeReadout &readout)
 {
-    PaintNeedle(p, LayOutNeedle(size, s), s, value);
+    const NeedleRange range = PlaceNeedle(layout.geometry, value).range;
+    const QPolygon &sign = layout.Sign(range);
+    if (sign.isEmpty())
+        return {};
+    // The gauge's own caption names the input already.
+    GaugeReadout digits = readout;
+    digits.label.clear();
+    RangeValue shown;
+    shown.text = ReadoutText(digits, value);
+    // The text with a pixel of the sign's fill round it, inside its outline.
+    const QFontMetrics metrics(layout.font);
+    const QSize box(metrics.horizontalAdvance(shown.text) + 6, metrics.height() + 2);
+    shown.box = RangeValueBox(layout.geometry, s, layout.size, range, sign, box);
+    return shown;
 }
 
-void PaintNeedle(QPainter &p, const NeedleLayout &layout, const GaugeSettings &s, float value)
+void PaintNeedle(QPainter &p, QSize size, const GaugeSettings &s, float value,
+                 const GaugeReadout &readout)
+{
+    PaintNeedle(p, LayOutNeedle(size, s), s, value, readout);
+}
+
+void PaintNeedle(QPainter &p, const NeedleLayout &layout, const GaugeSettings &s, float value,
+                 const GaugeReadout &readout)
 {
     const GaugeGeometry &g = layout.geometry;
     p.setRenderHint(QPainter::Antialiasing, s.AntiAliased);
+    p.setRenderHint(QPainter::TextAntialiasing, s.AntiAliased);
     const NeedlePlacement placement = PlaceNeedle(g, value);
     const QPolygon &sign = layout.Sign(placement.range);
     if (!sign.isEmpty()) {
@@ -149,6 +172,14 @@ void PaintNeedle(QPainter &p, const NeedleLayout &layout, const GaugeSettings &s
         p.setPen(LinePen(s.TicksColor));
         p.setBrush(RangeSignFill(s));
         p.drawPolygon(sign);
+        const RangeValue shown = RangeValueFor(layout, s, value, readout);
+        if (!shown.box.isEmpty()) {
+            p.fillRect(shown.box, RangeSignFill(s));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(shown.box.adjusted(0, 0, -1, -1));
+            p.setFont(layout.font);
+            p.drawText(shown.box, Qt::AlignCenter, shown.text);
+        }
     }
     QPen pen(s.ArrowColor, std::max(1, s.ArrowWidth));
     pen.setCapStyle(Qt::RoundCap);
@@ -157,7 +188,7 @@ void PaintNeedle(QPainter &p, const NeedleLayout &layout, const GaugeSettings &s
     const QPoint pivot = NeedleStart(g);
     // A value that is not a number has no direction: show the hub only.
     if (!std::isnan(value))
-        p.drawLine(pivot, PixelAt(g, placement.angle, g.R));
+        p.drawLine(pivot, NeedleEndAt(g, placement.angle));
     if (s.Options.testFlag(FaceOption::ShowCenter)) {
         p.setBrush(s.CenterColor);
         p.drawEllipse(pivot, s.CenterRadius, s.CenterRadius);
@@ -169,12 +200,14 @@ void PaintNeedle(QPainter &p, const NeedleLayout &layout, const GaugeSettings &s
 namespace display
 {
 
-std::vector<QRect> NeedleBoxes(QSize size, const GaugeSettings &s, float value)
+std::vector<QRect> NeedleBoxes(QSize size, const GaugeSettings &s, float value,
+                               const GaugeReadout &readout)
 {
-    return NeedleBoxes(LayOutNeedle(size, s), s, value);
+    return NeedleBoxes(LayOutNeedle(size, s), s, value, readout);
 }
 
-std::vector<QRect> NeedleBoxes(const NeedleLayout &layout, const GaugeSettings &s, float value)
+std::vector<QRect> NeedleBoxes(const NeedleLayout &layout, const GaugeSettings &s, float value,
+                               const GaugeReadout &readout)
 {
     const GaugeGeometry &g = layout.geometry;
     const QPoint pivot = NeedleStart(g);
@@ -193,11 +226,13 @@ std::vector<QRect> NeedleBoxes(const NeedleLayout &layout, const GaugeSettings &
     }
     const NeedlePlacement placement = PlaceNeedle(g, value);
     const QPolygon &sign = layout.Sign(placement.range);
-    if (!sign.isEmpty())
+    if (!sign.isEmpty()) {
         add(sign.boundingRect().adjusted(-1, -1, 1, 1));
+        add(RangeValueFor(layout, s, value, readout).box);
+    }
     if (!std::isnan(value)) {
         const QPointF a = pivot;
-        const QPointF b = PixelAt(g, placement.angle, g.R);
+        const QPointF b = NeedleEndAt(g, placement.angle);
         const double length = QLineF(a, b).length();
         const int pieces = std::clamp(int(length / NeedlePiece) + 1, 1, MaxNeedlePieces);
         for (int i = 0; i < pieces; ++i) {

@@ -84,6 +84,12 @@ GaugeGeometry ComputeGeometry(QSize size, const GaugeSettings &settings)
     }
     if (g.R < 0)
         g.R = 0;
+    if (settings.Options.testFlag(FaceOption::ShowMargin))
+        g.face = QRect(QPoint(M, M), QPoint(W - M - 1, H - M - 1));
+    else if (settings.Options.testFlag(FaceOption::ShowFrame))
+        g.face = QRect(0, 0, W, H).adjusted(2, 2, -2, -2);
+    else
+        g.face = QRect(0, 0, W, H);
     return g;
 }
 
@@ -127,7 +133,33 @@ QPoint NeedleStart(const GaugeGeometry &g)
 
 QPoint NeedleEnd(const GaugeGeometry &g, double value)
 {
-    return PixelAt(g, NeedleAngle(g, value), g.R);
+    return NeedleEndAt(g, NeedleAngle(g, value));
+}
+
+QPoint NeedleEndAt(const GaugeGeometry &g, double angle)
+{
+    const QPoint rim = PixelAt(g, angle, g.R);
+    const bool overScale = angle >= g.s && angle <= g.s + g.angle;
+    if (overScale || !g.face.isValid() || g.face.contains(rim))
+        return rim;
+    // Past an end mark the rim runs out of the face: as far along the needle as the face's
+    // rectangle reaches...
+    const double dx = -CosDeg(angle);
+    const double dy = -SinDeg(angle);
+    double r = g.R;
+    if (dx > 0)
+        r = std::min(r, (g.face.right() - g.px) / dx);
+    else if (dx < 0)
+        r = std::min(r, (g.face.left() - g.px) / dx);
+    if (dy > 0)
+        r = std::min(r, (g.face.bottom() - g.py) / dy);
+    else if (dy < 0)
+        r = std::min(r, (g.face.top() - g.py) / dy);
+    // ...and in by half pixels until the pixel it is drawn on lies there as well.
+    r = std::max(0.0, r);
+    while (r > 0 && !g.face.contains(PixelAt(g, angle, r)))
+        r = std::max(0.0, r - 0.5);
+    return PixelAt(g, angle, r);
 }
 
 double MainTickAngle(const GaugeGeometry &g, int intervals, int i)
@@ -227,6 +259,51 @@ QPolygon RangeSign(const GaugeGeometry &g, const GaugeSettings &settings, QSize 
             sign << QPoint(RoundHalfEven(p.x()), RoundHalfEven(p.y()));
         if (room.contains(sign.boundingRect()))
             return sign;
+    }
+    return {};
+}
+
+QRect RangeValueBox(const GaugeGeometry &g, const GaugeSettings &settings, QSize size,
+                    NeedleRange range, const QPolygon &sign, QSize boxSize)
+{
+    if (range == NeedleRange::Within || sign.isEmpty() || boxSize.isEmpty())
+        return {};
+    // Clear space between the box and the sign, the needle and the hub.
+    constexpr double Gap = 3;
+    const bool over = range == NeedleRange::Over;
+    const double stop = over ? g.s + g.angle + NeedleOvertravel : g.s - NeedleOvertravel;
+    // The same room as the sign's.
+    const int inset = settings.Options.testFlag(FaceOption::ShowMargin) ? settings.Margin + 2 : 3;
+    const QRect room = QRect(QPoint(0, 0), size).adjusted(inset, inset, -inset, -inset);
+    const QPointF pivot(g.px, g.py);
+    const QPointF toStop = PointAt(g, stop, g.R) - pivot;
+    const double length = std::hypot(toStop.x(), toStop.y());
+    const double hub = std::max(0, settings.CenterRadius) + Gap;
+    if (length <= 0)
+        return {};
+    // How far a point lies beyond the resting needle's line, away from the scale.
+    const auto beyondNeedle = [&](QPointF p) {
+        const QPointF v = p - pivot;
+        const double across = (toStop.x() * v.y() - toStop.y() * v.x()) / length;
+        return over ? across : -across;
+    };
+    const int left = over ? room.right() + 1 - boxSize.width() : room.left();
+    for (int top = sign.boundingRect().bottom() + 1 + int(Gap);
+         top + boxSize.height() - 1 <= room.bottom(); ++top) {
+        const QRect box(QPoint(left, top), boxSize);
+        if (!room.contains(box))
+            return {};
+        const QPointF corners[] = {box.topLeft(), box.topRight() + QPointF(1, 0),
+                                   box.bottomLeft() + QPointF(0, 1),
+                                   box.bottomRight() + QPointF(1, 1)};
+        const bool clear = std::all_of(std::begin(corners), std::end(corners),
+                                       [&](QPointF c) { return beyondNeedle(c) >= Gap; });
+        // The hub: the box's nearest point to the pivot keeps its distance.
+        const QPointF nearest(std::clamp(pivot.x(), double(box.left()), box.right() + 1.0),
+                              std::clamp(pivot.y(), double(box.top()), box.bottom() + 1.0));
+        const QPointF toHub = nearest - pivot;
+        if (clear && std::hypot(toHub.x(), toHub.y()) >= hub)
+            return box;
     }
     return {};
 }

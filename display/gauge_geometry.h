@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QPolygon>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <vector>
@@ -21,6 +22,9 @@ struct GaugeGeometry {
     double py = 0;    // pivot y
     double angle = 0; // degrees swept by the scale
     int scale = 0;    // value at the scale's end
+    // What the dial's face fills: inside the margin's line (on it counts as inside), or inside
+    // the frame when no margin is drawn.
+    QRect face;
 };
 
 struct TickSegment {
@@ -72,13 +76,24 @@ struct NeedlePlacement {
 NeedlePlacement PlaceNeedle(const GaugeGeometry &g, double value);
 double NeedleAngle(const GaugeGeometry &g, double value);
 QPoint NeedleStart(const GaugeGeometry &g);
+// Where the needle ends: on the rim over the scale, as the ticks do; past an end mark, where the
+// rim would take it over the margin's line, it ends on that line instead, so a needle resting on
+// a stop never runs out of the dial.
 QPoint NeedleEnd(const GaugeGeometry &g, double value);
+QPoint NeedleEndAt(const GaugeGeometry &g, double angle);
 
 // The sign that the needle rests on a stop: a small triangle just beyond that stop, pointing
 // the way the value went off the scale, kept inside the margin and clear of the resting needle.
 // Empty for a value within the stops, or where the gauge is too small to hold it.
 QPolygon RangeSign(const GaugeGeometry &g, const GaugeSettings &settings, QSize size,
                    NeedleRange range);
+
+// Where the value is written in digits while the needle rests on a stop: a box of boxSize just
+// beyond the range sign `sign` (further from the scale), against the margin on the stop's side
+// and clear of the resting needle and the hub, so that neither ever crosses the digits. Empty
+// where the gauge has no such room for a box that wide.
+QRect RangeValueBox(const GaugeGeometry &g, const GaugeSettings &settings, QSize size,
+                    NeedleRange range, const QPolygon &sign, QSize boxSize);
 
 // Angle of mark i of a scale cut into `intervals` equal steps: main marks take N intervals,
 // sub marks 5N.

@@ -125,6 +125,9 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(openFailure(), parent)
     setTabOrder(Puerto, Boton1);
 
     wireHandlers(trend::FourInputCurves());
+    Readings->SetInputGauges({instrumento1, instrumento2, instrumento3, instrumento4});
+    // Right of the heading, above the frame: a corner the window leaves free.
+    placeActivityMarks({597, 13}, {617, 13});
 }
 
 void TForm1::Timer1Timer()

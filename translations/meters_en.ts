@@ -77,6 +77,45 @@
     </message>
 </context>
 <context>
+    <name>platform::ActivityMarks</name>
+    <message>
+        <source>Grabación</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>Publicación</source>
+        <translation>Publishing</translation>
+    </message>
+    <message>
+        <source>Grabando en %1</source>
+        <translation>Recording to %1</translation>
+    </message>
+    <message>
+        <source>Publicando en %1: conectado</source>
+        <translation>Publishing to %1: connected</translation>
+    </message>
+    <message>
+        <source>Publicando en %1: conectado; lecturas en espera: %2</source>
+        <translation>Publishing to %1: connected; readings waiting: %2</translation>
+    </message>
+    <message>
+        <source>Publicando en %1: conectando; lecturas en espera: %2</source>
+        <translation>Publishing to %1: connecting; readings waiting: %2</translation>
+    </message>
+    <message>
+        <source>Publicando en %1: el broker no responde; lecturas en espera: %2</source>
+        <translation>Publishing to %1: the broker is away; readings waiting: %2</translation>
+    </message>
+    <message>
+        <source>No se publica en %1: el broker rechazó el acceso</source>
+        <translation>Not publishing to %1: the broker refused the login</translation>
+    </message>
+    <message>
+        <source>No se publica en %1</source>
+        <translation>Not publishing to %1</translation>
+    </message>
+</context>
+<context>
     <name>platform::Application</name>
     <message>
         <source>Error desconocido.</source>
@@ -151,6 +190,10 @@
         <source>Dejar de grabar (%1)</source>
         <translation>Stop recording (%1)</translation>
     </message>
+    <message>
+        <source>Copiar las cuatro lecturas</source>
+        <translation>Copy the four readings</translation>
+    </message>
 </context>
 <context>
     <name>platform::RecordDialog</name>
@@ -165,6 +208,14 @@
     <message>
         <source>Todos los archivos (*)</source>
         <translation>All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>platform::RecordFileChoice</name>
+    <message>
+        <source>lecturas-%1.csv</source>
+        <extracomment>The file name a new record is offered under; %1 is its start, 20261216-140305.</extracomment>
+        <translation>readings-%1.csv</translation>
     </message>
 </context>
 <context>

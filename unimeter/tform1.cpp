@@ -125,6 +125,8 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(openFailure(), parent)
     setTabOrder(Puerto, Boton1);
 
     wireHandlers(trend::SingleInputCurves());
+    // Right of the button's panel, below the digits: a corner the window leaves free.
+    placeActivityMarks({389, 466}, {389, 488});
 }
 
 void TForm1::Timer1Timer()

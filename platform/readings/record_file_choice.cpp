@@ -32,8 +32,9 @@ QString documentsFolder()
 
 QString DatedRecordName(const QDateTime &localTime)
 {
-    // Digits only, whatever the user's locale.
-    return QStringLiteral("lecturas-%1.csv")
+    // The word in the windows' language; the date in digits only, whatever the user's locale.
+    //: The file name a new record is offered under; %1 is its start, 20261216-140305.
+    return QCoreApplication::translate("platform::RecordFileChoice", "lecturas-%1.csv")
         .arg(localTime.toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
 

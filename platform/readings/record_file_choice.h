@@ -6,8 +6,9 @@
 namespace platform
 {
 
-// "lecturas-20261216-140305.csv" for a recording started at that local time: names that sort
-// by date and never collide with an earlier recording of the same user.
+// "lecturas-20261216-140305.csv" ("readings-..." in English windows) for a recording started at
+// that local time: names that sort by date and never collide with an earlier recording of the
+// same user.
 QString DatedRecordName(const QDateTime &localTime);
 
 // The folder a user last recorded to, kept between runs of either meter.

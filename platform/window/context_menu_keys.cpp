@@ -47,16 +47,23 @@ bool ContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
 
 void ContextMenuKeys::OpenAt(const QPoint &globalPos)
 {
-    if (menu_->isVisible())
-        return;
-    menu_->popup(globalPos);
+    QWidget *control = window_->childAt(window_->mapFromGlobal(globalPos));
+    open(globalPos, control ? control : window_);
 }
 
 void ContextMenuKeys::OpenAtFocus()
 {
-    const QWidget *focus = window_->focusWidget();
-    const QWidget *at = focus && focus->isVisible() ? focus : window_;
-    OpenAt(at->mapToGlobal(at->rect().center()));
+    QWidget *focus = window_->focusWidget();
+    QWidget *at = focus && focus->isVisible() ? focus : window_;
+    open(at->mapToGlobal(at->rect().center()), at);
+}
+
+void ContextMenuKeys::open(const QPoint &globalPos, QWidget *target)
+{
+    if (menu_->isVisible())
+        return;
+    emit Opening(target);
+    menu_->popup(globalPos);
 }
 
 } // namespace platform

@@ -110,6 +110,15 @@ void TMeterForm::wireHandlers(std::vector<trend::TrendCurve> trendCurves)
     connect(this, &TMeterForm::ReadingTaken, Readings, &WindowReadings::Take);
 }
 
+void TMeterForm::placeActivityMarks(QPoint recordingAt, QPoint publishingAt)
+{
+    Marks = new ActivityMarks(this, recordingAt, publishingAt);
+    connect(Readings, &WindowReadings::RecordingChanged, Marks, &ActivityMarks::ShowRecording);
+    Marks->ShowRecording(recording_.Path());
+    if (publisher_)
+        Marks->FollowPublisher(publisher_.get());
+}
+
 void TMeterForm::PuertoChange()
 {
     Boton1->setEnabled(true);
@@ -164,6 +173,8 @@ void TMeterForm::PublishTo(const mqtt::PublishOptions &options)
                      Timer1->intervalAsDuration())));
     publisher_->SetMessageSink([](const QString &line) { Application::TellTerminal(line); });
     connect(this, &TMeterForm::ReadingTaken, publisher_.get(), &mqtt::MqttPublisher::Publish);
+    if (Marks)
+        Marks->FollowPublisher(publisher_.get());
     publisher_->Start();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/readings/window_recording.h"
 #include "platform/serial/vacomm.h"
 #include "platform/shell/application.h"
+#include "platform/window/activity_marks.h"
 #include "platform/window/port_list.h"
 #include "platform/window/window_readings.h"
 
@@ -56,6 +57,8 @@ class TMeterForm : public QWidget
     QTimer *Timer1 = nullptr;
     // The context menu and what it offers (trend, recording, copying the reading).
     platform::WindowReadings *Readings = nullptr;
+    // The marks that the window records or publishes; none before placeActivityMarks.
+    platform::ActivityMarks *Marks = nullptr;
 
     // Connection state: whether a click connects or disconnects, and the outcome of an open.
     std::uint8_t Connected = 0;
@@ -103,6 +106,9 @@ class TMeterForm : public QWidget
     // Binds the components to the handlers (nothing a handler raises leaves it) and gives the
     // window its context menu, with a trend of these curves.
     void wireHandlers(std::vector<trend::TrendCurve> trendCurves);
+
+    // The marks of recording and publishing at these corners of a free spot, after wireHandlers.
+    void placeActivityMarks(QPoint recordingAt, QPoint publishingAt);
 
     // Raises ReadingTaken for a reading the window's exchange completed, stamped with the time.
     void announceReading(const core::Taken &taken);

@@ -33,4 +33,18 @@ void ReadingsMenu::SetReadingAvailable(bool available)
     CopyReading->setEnabled(available);
 }
 
+void ReadingsMenu::OfferFourReadings()
+{
+    if (CopyFourReadings)
+        return;
+    CopyFourReadings = addAction(tr("Copiar las cuatro lecturas"));
+    SetFourReadingsAvailable(false);
+}
+
+void ReadingsMenu::SetFourReadingsAvailable(bool available)
+{
+    if (CopyFourReadings)
+        CopyFourReadings->setEnabled(available);
+}
+
 } // namespace platform

@@ -7,8 +7,9 @@
 namespace platform
 {
 
-// The meter window's context menu: the trend, recording and the last reading. It shows what it
-// is told: whether and where the window records, whether a reading exists to copy.
+// The meter window's context menu: the trend, recording and the last reading (and in the
+// four-input window, the last reading of each input). It shows what it is told: whether and
+// where the window records, whether a reading exists to copy.
 class ReadingsMenu : public QMenu
 {
     Q_OBJECT
@@ -19,11 +20,16 @@ class ReadingsMenu : public QMenu
     QAction *Record = nullptr;
     QAction *StopRecording = nullptr;
     QAction *CopyReading = nullptr;
+    // "Copiar las cuatro lecturas": none until OfferFourReadings.
+    QAction *CopyFourReadings = nullptr;
 
     // The file being recorded to (its name is shown, "Dejar de grabar (lecturas-....csv)"), or
     // empty when not recording.
     void SetRecordingFile(const QString &path);
     void SetReadingAvailable(bool available);
+    // Adds copying every input's last reading at once, after "Copiar lectura".
+    void OfferFourReadings();
+    void SetFourReadingsAvailable(bool available);
 };
 
 } // namespace platform

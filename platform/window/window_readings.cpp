@@ -24,16 +24,58 @@ WindowReadings::WindowReadings(QWidget *window, WindowRecording &recording,
     connect(menu_->Record, &QAction::triggered, this, &WindowReadings::RecordFromDialog);
     connect(menu_->StopRecording, &QAction::triggered, this, &WindowReadings::StopRecording);
     connect(menu_->CopyReading, &QAction::triggered, this, &WindowReadings::CopyReading);
+    connect(keys_, &ContextMenuKeys::Opening, this, &WindowReadings::menuOpening);
     recording_.SetChangeNotice([this] { recordingChanged(); });
     recordingChanged();
 }
 
+void WindowReadings::SetInputGauges(std::vector<QWidget *> gauges)
+{
+    gauges_ = std::move(gauges);
+    menu_->OfferFourReadings();
+    connect(menu_->CopyFourReadings, &QAction::triggered, this, &WindowReadings::CopyFourReadings,
+            Qt::UniqueConnection);
+    offerCopies();
+}
+
 void WindowReadings::Take(const core::RecordEntry &reading)
 {
-    if (!last_)
-        menu_->SetReadingAvailable(true);
+    const bool first = !last_;
     last_ = reading;
+    if (gauges_.empty()) {
+        if (first)
+            offerCopies();
+    } else if (lastOfInput_.insert_or_assign(reading.input, reading).second) {
+        // An input's first reading: there is more to copy now.
+        offerCopies();
+    }
     trendWindow()->Add(reading);
+}
+
+void WindowReadings::menuOpening(QWidget *target)
+{
+    menuInput_.reset();
+    for (std::size_t input = 0; input < gauges_.size(); ++input)
+        if (gauges_[input] == target || gauges_[input]->isAncestorOf(target))
+            menuInput_ = int(input);
+    offerCopies();
+}
+
+const core::RecordEntry *WindowReadings::readingToCopy() const
+{
+    // One gauge: its last reading, wherever the menu opens.
+    if (gauges_.empty())
+        return last_ ? &*last_ : nullptr;
+    if (!menuInput_)
+        return nullptr;
+    const auto found = lastOfInput_.find(*menuInput_);
+    return found == lastOfInput_.end() ? nullptr : &found->second;
+}
+
+void WindowReadings::offerCopies()
+{
+    menu_->SetReadingAvailable(readingToCopy() != nullptr);
+    menu_->SetFourReadingsAvailable(!lastOfInput_.empty());
 }
 
 void WindowReadings::ShowTrend()
@@ -101,10 +143,21 @@ void WindowReadings::StopRecording()
 
 void WindowReadings::CopyReading()
 {
-    if (!last_)
+    const core::RecordEntry *reading = readingToCopy();
+    if (!reading)
         return;
     QGuiApplication::clipboard()->setText(
-        QString::fromStdString(core::ReadingSummary(*last_, core::DecimalSeparator())));
+        QString::fromStdString(core::ReadingSummary(*reading, core::DecimalSeparator())));
+}
+
+void WindowReadings::CopyFourReadings()
+{
+    // A line per input that has a reading, A0 first, as a table pastes them.
+    QStringList lines;
+    for (const auto &[input, reading] : lastOfInput_)
+        lines << QString::fromStdString(core::ReadingSummary(reading, core::DecimalSeparator()));
+    if (!lines.isEmpty())
+        QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
 }
 
 void WindowReadings::recordingChanged()
@@ -112,6 +165,7 @@ void WindowReadings::recordingChanged()
     menu_->SetRecordingFile(recording_.Path());
     if (trend_)
         trend_->SetTitleSuffix(trendTitleSuffix());
+    emit RecordingChanged(recording_.Path());
 }
 
 } // namespace platform

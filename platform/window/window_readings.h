@@ -10,6 +10,7 @@
 
 #include <QObject>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,11 @@ namespace platform
 // a file chosen in a dialog, and copying the last reading. The trend window is made with the
 // first reading (or when asked for earlier) and takes every reading from then on, shown or not,
 // so that it holds the whole session whenever it is opened.
+//
+// In a window with a gauge per input, "Copiar lectura" copies the last reading of the gauge the
+// menu was opened on, and "Copiar las cuatro lecturas" every input's. The gauges take no
+// keyboard focus (the window's only stops are the port list and the button), so a menu opened
+// from the keyboard, or away from the gauges, concerns no gauge: it offers the four readings.
 class WindowReadings : public QObject
 {
     Q_OBJECT
@@ -36,6 +42,10 @@ class WindowReadings : public QObject
 
     ReadingsMenu *Menu() const { return menu_; }
     ContextMenuKeys *Keys() const { return keys_; }
+
+    // The window's gauges, the n-th showing input n: the menu then copies the reading of the
+    // gauge it is opened on, and offers all of them at once.
+    void SetInputGauges(std::vector<QWidget *> gauges);
 
     // The dialog that asks for the record file (the save dialog by default).
     void SetRecordDialog(RecordDialog dialog) { dialog_ = std::move(dialog); }
@@ -51,9 +61,18 @@ class WindowReadings : public QObject
     void RecordFromDialog();
     void StopRecording();
     void CopyReading();
+    void CopyFourReadings();
+
+  signals:
+    // The file being recorded to, empty when recording stopped (by the user or by a failure).
+    void RecordingChanged(const QString &path);
 
   private:
     void recordingChanged();
+    void menuOpening(QWidget *target);
+    void offerCopies();
+    // The reading "Copiar lectura" copies now, if there is one.
+    const core::RecordEntry *readingToCopy() const;
     trend::TTrendWindow *trendWindow();
     QString trendTitleSuffix() const;
 
@@ -64,6 +83,10 @@ class WindowReadings : public QObject
     RecordDialog dialog_ = AskRecordFile;
     RecordFolderMemory folders_;
     std::optional<core::RecordEntry> last_;
+    std::vector<QWidget *> gauges_;
+    std::map<int, core::RecordEntry> lastOfInput_;
+    // The input whose gauge the menu was opened on; none away from the gauges.
+    std::optional<int> menuInput_;
     std::vector<trend::TrendCurve> curves_;
     trend::TTrendWindow *trend_ = nullptr;
     bool trendPlaced_ = false;

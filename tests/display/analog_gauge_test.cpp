@@ -40,7 +40,7 @@ struct NeedleRow {
     const char *name;
     bool quadmeter;
     float volts;
-    QPoint end; // where the line heads, possibly outside the widget
+    QPoint end; // where the line ends
 };
 
 TEST_F(GaugeTest, NeedleDrawnFromPivotToRim)
@@ -49,12 +49,12 @@ TEST_F(GaugeTest, NeedleDrawnFromPivotToRim)
         {"unimeter 0 V on the first mark", false, 0.0f, {10, 95}},
         {"unimeter 6 V straight up", false, 6.0f, {192, 19}},
         {"unimeter 12 V on the last mark", false, 12.0f, {375, 95}},
-        {"unimeter 13 V on the stop", false, 13.0f, {384, 104}},
-        {"unimeter 48 V on the stop, not a full turn", false, 48.0f, {384, 104}},
-        {"unimeter -1 V on the low stop", false, -1.0f, {1, 104}},
-        {"quadmeter 13 V on the stop", true, 13.0f, {291, 111}},
-        {"quadmeter 24 V on the stop, not straight down", true, 24.0f, {291, 111}},
-        {"quadmeter 36 V on the stop, not on the 0 mark", true, 36.0f, {291, 111}},
+        {"unimeter 13 V on the stop", false, 13.0f, {374, 114}},
+        {"unimeter 48 V on the stop, not a full turn", false, 48.0f, {374, 114}},
+        {"unimeter -1 V on the low stop", false, -1.0f, {10, 113}},
+        {"quadmeter 13 V on the stop", true, 13.0f, {286, 114}},
+        {"quadmeter 24 V on the stop, not straight down", true, 24.0f, {286, 114}},
+        {"quadmeter 36 V on the stop, not on the 0 mark", true, 36.0f, {286, 114}},
     };
     for (const NeedleRow &row : rows) {
         SCOPED_TRACE(row.name);
@@ -108,6 +108,17 @@ int PixelsBySign(const QImage &image, const QPolygon &sign, const QColor &color,
     return n;
 }
 
+// Pixels of `color` inside `box`.
+int PixelsIn(const QImage &image, const QRect &box, const QColor &color)
+{
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (image.pixel(x, y) == color.rgb())
+                ++n;
+    return n;
+}
+
 // The sign appears exactly while the needle rests on a stop, on that stop's side, and nowhere
 // but inside its own box.
 TEST_F(GaugeTest, RangeSignShownOnlyWhileTheNeedleRests)
@@ -149,9 +160,13 @@ TEST_F(GaugeTest, RangeSignShownOnlyWhileTheNeedleRests)
         }
         const QPolygon sign = RangeSign(g, s, size, row.sign);
         ASSERT_FALSE(sign.isEmpty());
-        // A filled triangle of its colour with a black outline, not a speck, and nowhere else.
+        // A filled triangle of its colour with a black outline, not a speck, and nowhere else
+        // but in the value's box beside it.
+        const QRect digits = RangeValueFor(LayOutNeedle(size, s), s, row.volts, {}).box;
+        ASSERT_FALSE(digits.isEmpty());
         EXPECT_GE(PixelsBySign(image, sign, s.RangeSignColor, true), 40);
-        EXPECT_EQ(PixelsBySign(image, sign, s.RangeSignColor, false), 0);
+        EXPECT_EQ(PixelsBySign(image, sign, s.RangeSignColor, false),
+                  PixelsIn(image, digits, s.RangeSignColor));
         EXPECT_GE(PixelsBySign(image, sign, Black, true), 20);
         // The needle in its own red, beside the sign and not through it.
         EXPECT_GE(ShareAlong(image, NeedleStart(g), NeedleEnd(g, row.volts), Red), 0.99);
@@ -159,8 +174,8 @@ TEST_F(GaugeTest, RangeSignShownOnlyWhileTheNeedleRests)
     }
 }
 
-// Everything but the sign's box looks as it does with the needle standing on the stop's own
-// value: the sign moves nothing else.
+// Everything but the sign's box and the value's looks as it does with the needle standing on
+// the stop's own value: they move nothing else.
 TEST_F(GaugeTest, RangeSignChangesNothingOutsideItsBox)
 {
     const GaugeSettings s = QuadmeterSettings(2);
@@ -172,14 +187,108 @@ TEST_F(GaugeTest, RangeSignChangesNothingOutsideItsBox)
     const QImage pastIt = Grab();
     const QRect box =
         RangeSign(ComputeGeometry(size, s), s, size, NeedleRange::Over).boundingRect();
+    const QRect digits = RangeValueFor(LayOutNeedle(size, s), s, 36.0f, {}).box;
+    ASSERT_FALSE(digits.isEmpty());
     int differing = 0;
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
             if (onStop.pixel(x, y) != pastIt.pixel(x, y)) {
                 ++differing;
-                EXPECT_TRUE(box.adjusted(0, 0, 1, 1).contains(x, y)) << x << "," << y;
+                EXPECT_TRUE(box.adjusted(0, 0, 1, 1).contains(x, y) || digits.contains(x, y))
+                    << x << "," << y;
             }
     EXPECT_GT(differing, 0);
+}
+
+// The four gauges of the two windows.
+struct WindowGauge {
+    const char *name;
+    GaugeSettings settings;
+    QSize size;
+};
+
+std::vector<WindowGauge> WindowGauges()
+{
+    return {
+        {"unimeter", UnimeterSettings(), {385, 297}},
+        {"quadmeter instrumento1", QuadmeterSettings(0), {297, 209}},
+        {"quadmeter instrumento3", QuadmeterSettings(2), {305, 225}},
+        {"quadmeter instrumento4", QuadmeterSettings(3), {297, 225}},
+    };
+}
+
+// Past the scale 13 V and 55 V rest the needle alike: the value is written in digits by the
+// sign, with the user's separator, in the sign's colours (its fill behind black), and only the
+// digits tell the two apart.
+TEST_F(GaugeTest, PastTheScaleTheValueShowsInDigits)
+{
+    GaugeReadout readout;
+    readout.label = QStringLiteral("A2"); // the caption says it on the dial already
+    readout.decimalSeparator = u',';
+    for (const WindowGauge &row : WindowGauges()) {
+        SCOPED_TRACE(row.name);
+        const GaugeSettings &s = row.settings;
+        Show(s, row.size);
+        gauge->SetReadout(readout);
+        const NeedleLayout layout = LayOutNeedle(row.size, s);
+        std::vector<QImage> images;
+        std::vector<QRect> boxes;
+        for (float volts : {13.0f, 55.0f, -1.0f}) {
+            SCOPED_TRACE(volts);
+            const RangeValue shown = RangeValueFor(layout, s, volts, readout);
+            EXPECT_EQ(shown.text, volts == 13.0f   ? QStringLiteral("13,0 V")
+                                  : volts == 55.0f ? QStringLiteral("55,0 V")
+                                                   : QStringLiteral("-1,0 V"));
+            ASSERT_FALSE(shown.box.isEmpty());
+            gauge->SetPosition(volts);
+            const QImage image = Grab();
+            // Filled in the sign's colour, text and outline black, no needle through it.
+            EXPECT_GE(PixelsIn(image, shown.box, RangeSignFill(s)), shown.box.width() * 4);
+            EXPECT_GE(PixelsIn(image, shown.box, Black),
+                      2 * (shown.box.width() + shown.box.height()) + 20);
+            EXPECT_EQ(PixelsIn(image, shown.box, Red), 0);
+            EXPECT_EQ(PixelsIn(image, shown.box, s.FaceColor), 0);
+            images.push_back(image);
+            boxes.push_back(shown.box);
+        }
+        // 13 V and 55 V: the same picture but for the digits.
+        int differing = 0;
+        for (int y = 0; y < row.size.height(); ++y)
+            for (int x = 0; x < row.size.width(); ++x)
+                if (images[0].pixel(x, y) != images[1].pixel(x, y)) {
+                    ++differing;
+                    EXPECT_TRUE(boxes[0].contains(x, y) || boxes[1].contains(x, y))
+                        << x << "," << y;
+                }
+        EXPECT_GT(differing, 10);
+        // Back on the scale, no digits.
+        gauge->SetPosition(11.0f);
+        EXPECT_EQ(PixelsIn(Grab(), boxes[0], RangeSignFill(s)), 0);
+    }
+}
+
+// On a stop, or between an end mark and its stop, the needle stays on the dial's face: no red
+// past the margin's line.
+TEST_F(GaugeTest, NeedlePastTheScaleStaysOnTheFace)
+{
+    for (const WindowGauge &row : WindowGauges()) {
+        SCOPED_TRACE(row.name);
+        Show(row.settings, row.size);
+        const QRect face(10, 10, row.size.width() - 20, row.size.height() - 20);
+        for (float volts : {12.2f, 12.3f, 13.0f, 55.0f, -0.2f, -1.0f}) {
+            SCOPED_TRACE(volts);
+            gauge->SetPosition(volts);
+            const QImage image = Grab();
+            const GaugeGeometry g = ComputeGeometry(row.size, row.settings);
+            EXPECT_GE(ShareAlong(image, NeedleStart(g), NeedleEnd(g, volts), Red), 0.99);
+            int outside = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) == Red.rgb() && !face.contains(x, y))
+                        ++outside;
+            EXPECT_EQ(outside, 0);
+        }
+    }
 }
 
 // The sign is never drawn in the needle's colour, even when the settings ask for it.
@@ -421,15 +530,20 @@ TEST_F(GaugeTest, MovedNeedleLooksLikeAFreshlyDrawnOne)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         Show(row.settings, row.size);
-        for (float v : {3.0f, 3.1f, 11.9f, 0.0f, 54.9f, 13.0f, std::nanf(""), 24.0f, 6.5f})
-            gauge->SetPosition(v);
-        TA3nalogGauge fresh;
-        fresh.SetSettings(row.settings);
-        fresh.resize(row.size);
-        fresh.SetPosition(6.5f);
-        const QImage expected = fresh.FrameImage().convertToFormat(QImage::Format_RGB32);
-        EXPECT_EQ(gauge->FrameImage().convertToFormat(QImage::Format_RGB32), expected);
-        EXPECT_EQ(Grab(), expected); // and that is what the screen shows
+        // Ending on the scale, and on a stop with other digits than before.
+        for (float last : {6.5f, 36.0f}) {
+            SCOPED_TRACE(last);
+            for (float v : {3.0f, 3.1f, 11.9f, 0.0f, 54.9f, 13.0f, std::nanf(""), 24.0f, 3519.9f,
+                            -2.0f, last})
+                gauge->SetPosition(v);
+            TA3nalogGauge fresh;
+            fresh.SetSettings(row.settings);
+            fresh.resize(row.size);
+            fresh.SetPosition(last);
+            const QImage expected = fresh.FrameImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(gauge->FrameImage().convertToFormat(QImage::Format_RGB32), expected);
+            EXPECT_EQ(Grab(), expected); // and that is what the screen shows
+        }
     }
 }
 

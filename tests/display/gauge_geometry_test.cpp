@@ -109,10 +109,11 @@ TEST(Needle, EndPointsForUnimeterValues)
         {"zero on the first mark", 0, {10, 95}},
         {"six straight up", 6, {192, 19}},
         {"twelve on the last mark", 12, {375, 95}},
-        {"the stop, 3 degrees past twelve", 12.4, {384, 104}},
-        {"thirteen rests on the stop", 13, {384, 104}},
-        {"largest reading rests on the stop", 54.9462890625, {384, 104}},
-        {"below zero rests on the low stop", -2, {1, 104}},
+        // Past the marks the needle ends on the margin's line, not out over the frame.
+        {"the stop, 3 degrees past twelve", 12.4, {374, 114}},
+        {"thirteen rests on the stop", 13, {374, 114}},
+        {"largest reading rests on the stop", 54.9462890625, {374, 114}},
+        {"below zero rests on the low stop", -2, {10, 113}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -179,9 +180,9 @@ TEST(Needle, QuadmeterStopsForEveryGaugeSize)
         QSize size;
         QPoint high, low;
     } rows[] = {
-        {"instrumento1 and 2", {297, 209}, {291, 111}, {6, 111}},
-        {"instrumento3", {305, 225}, {300, 120}, {5, 120}},
-        {"instrumento4", {297, 225}, {291, 119}, {6, 119}},
+        {"instrumento1 and 2", {297, 209}, {286, 114}, {10, 113}},
+        {"instrumento3", {305, 225}, {294, 123}, {10, 122}},
+        {"instrumento4", {297, 225}, {286, 122}, {10, 121}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -191,6 +192,100 @@ TEST(Needle, QuadmeterStopsForEveryGaugeSize)
         EXPECT_EQ(NeedleEnd(g, -1), row.low);
         // Up to the stop the needle still moves: 12.2 V is not yet on it.
         EXPECT_NE(NeedleEnd(g, 12.2), row.high);
+    }
+}
+
+// Over the scale the needle reaches the rim, as the ticks do; past an end mark it is cut where
+// it would cross the margin's line, so on a stop it never runs out of the dial.
+TEST(Needle, PastTheEndMarksTheTipStaysOnTheFace)
+{
+    const struct {
+        const char *name;
+        GaugeSettings settings;
+        QSize size;
+    } rows[] = {
+        {"unimeter", Unimeter(), {385, 297}},
+        {"quadmeter instrumento1", GaugeSettings{}, {297, 209}},
+        {"quadmeter instrumento3", GaugeSettings{}, {305, 225}},
+        {"quadmeter instrumento4", GaugeSettings{}, {297, 225}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const GaugeGeometry g = ComputeGeometry(row.size, row.settings);
+        const QRect margin(10, 10, row.size.width() - 20, row.size.height() - 20);
+        EXPECT_EQ(g.face, margin);
+        // The end marks as the rim gives them, a pixel over the margin's line or not.
+        EXPECT_EQ(NeedleEnd(g, 0), PixelAt(g, g.s, g.R));
+        EXPECT_EQ(NeedleEnd(g, 12), PixelAt(g, g.s + g.angle, g.R));
+        const QPointF pivot(g.px, g.py);
+        for (double v : {12.05, 12.2, 12.3, 12.31, 13.0, 36.0, 55.0, -0.1, -0.3, -1.0, -40.0}) {
+            SCOPED_TRACE(v);
+            const QPoint end = NeedleEnd(g, v);
+            EXPECT_TRUE(margin.contains(end)) << end.x() << "," << end.y();
+            // Still along the needle's angle, and no shorter than it must be: to the rim where
+            // the margin holds it, else to the margin's line.
+            const QPointF rim = PointAt(g, NeedleAngle(g, v), g.R) - pivot;
+            const QPointF tip = QPointF(end) - pivot;
+            EXPECT_LT(std::abs(rim.x() * tip.y() - rim.y() * tip.x()) / g.R, 1.0);
+            const QPoint rimPixel = PixelAt(g, NeedleAngle(g, v), g.R);
+            if (margin.contains(rimPixel)) {
+                EXPECT_EQ(end, rimPixel);
+            } else {
+                EXPECT_TRUE(end.x() >= margin.right() - 1 || end.x() <= margin.left() + 1 ||
+                            end.y() <= margin.top() + 1 || end.y() >= margin.bottom() - 1)
+                    << end.x() << "," << end.y();
+            }
+        }
+    }
+}
+
+// The value's digits go beside the range sign: inside the margin, beyond the sign and the
+// resting needle by a clear gap, away from the hub; nowhere when the text is too wide to fit.
+TEST(RangeValueBox, BesideTheSignClearOfTheNeedle)
+{
+    const struct {
+        const char *name;
+        GaugeSettings settings;
+        QSize size;
+    } rows[] = {
+        {"unimeter", Unimeter(), {385, 297}},
+        {"quadmeter instrumento1", GaugeSettings{}, {297, 209}},
+        {"quadmeter instrumento3", GaugeSettings{}, {305, 225}},
+        {"quadmeter instrumento4", GaugeSettings{}, {297, 225}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const GaugeGeometry g = ComputeGeometry(row.size, row.settings);
+        const QRect margin(10, 10, row.size.width() - 20, row.size.height() - 20);
+        const QPointF pivot(g.px, g.py);
+        for (NeedleRange range : {NeedleRange::Over, NeedleRange::Under}) {
+            const bool over = range == NeedleRange::Over;
+            SCOPED_TRACE(over ? "over" : "under");
+            const QPolygon sign = RangeSign(g, row.settings, row.size, range);
+            ASSERT_FALSE(sign.isEmpty());
+            // "55,0 V" and "3519,9 V" (the largest 16-bit reading) in the dial's font, framed.
+            for (QSize text : {QSize(44, 15), QSize(58, 15)}) {
+                SCOPED_TRACE(text.width());
+                const QRect box = RangeValueBox(g, row.settings, row.size, range, sign, text);
+                ASSERT_EQ(box.size(), text);
+                EXPECT_TRUE(margin.adjusted(1, 1, -1, -1).contains(box));
+                EXPECT_GT(box.top(), sign.boundingRect().bottom() + 2);
+                EXPECT_EQ(box.center().x() > g.px, over);
+                const double stop =
+                    over ? g.s + g.angle + NeedleOvertravel : g.s - NeedleOvertravel;
+                const QPointF toStop = PointAt(g, stop, g.R) - pivot;
+                for (QPointF corner : {QPointF(box.topLeft()), QPointF(box.topRight()),
+                                       QPointF(box.bottomLeft()), QPointF(box.bottomRight())}) {
+                    const QPointF v = corner - pivot;
+                    const double across = (toStop.x() * v.y() - toStop.y() * v.x()) / g.R;
+                    EXPECT_GE(over ? across : -across, 3.0) << corner.x() << "," << corner.y();
+                    EXPECT_GT(std::hypot(v.x(), v.y()), row.settings.CenterRadius + 3.0);
+                }
+            }
+            EXPECT_TRUE(RangeValueBox(g, row.settings, row.size, range, sign, {400, 15}).isEmpty());
+        }
+        EXPECT_TRUE(
+            RangeValueBox(g, row.settings, row.size, NeedleRange::Within, {}, {40, 15}).isEmpty());
     }
 }
 

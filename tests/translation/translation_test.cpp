@@ -276,7 +276,12 @@ TEST_F(WindowLanguage, SpanishIsTheWindowsOwnText)
                  << QStringLiteral("Dejar de grabar") << QStringLiteral("Copiar lectura")
                  << QStringLiteral("Ver tendencia") << QStringLiteral("Grabar lecturas...")
                  << QStringLiteral("Dejar de grabar (r.csv)") << QStringLiteral("Copiar lectura");
+        // The marks of recording and publishing, hidden but named.
+        expected << QStringLiteral("Grabación") << QStringLiteral("Publicación");
     }
+    // quadmeter's menu, not recording and recording.
+    expected << QStringLiteral("Copiar las cuatro lecturas")
+             << QStringLiteral("Copiar las cuatro lecturas");
     // The trend windows, unimeter's with one curve, quadmeter's with a legend entry for each.
     for (int window = 0; window < 2; ++window)
         expected << QStringLiteral("medidor.example - Tendencia")

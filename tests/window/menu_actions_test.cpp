@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QTest>
+
+#include <set>
 
 namespace
 {
@@ -137,28 +140,38 @@ TYPED_TEST(MenuActions, RecordingFromTheCommandLineIsStoppedFromTheMenu)
     EXPECT_EQ(RecordFileLines(path).size(), recorded);
 }
 
-// Nothing to copy before the first reading; then the last reading, as the window took it, with
-// the user's decimal separator.
+// Nothing to copy before the first reading; then the last reading of the gauge right-clicked,
+// as the window took it, with the user's decimal separator.
 TYPED_TEST(MenuActions, CopiesTheLastReading)
 {
     core::SetDecimalSeparator(',');
     for (int input = 0; input < 4; ++input)
         this->board.SetReading(input, 673); // 36.1474609375 V
+    std::set<QString> taken;
+    QObject::connect(this->form.get(), &platform::TMeterForm::ReadingTaken, this->form.get(),
+                     [&](const core::RecordEntry &r) {
+                         // A0, the first input read, in quadmeter.
+                         if (r.input == core::NoInput || r.input == 0)
+                             taken.insert(QString::fromStdString(core::ReadingSummary(r, ',')));
+                     });
     EXPECT_FALSE(this->menu().CopyReading->isEnabled());
     this->connectBoard();
-    ASSERT_TRUE(WaitUntil([&] { return this->readings().LastReading().has_value(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !taken.empty(); }));
+    QTest::mouseClick(this->form->windowHandle(), Qt::RightButton, {},
+                      this->form->instrumento1->geometry().center());
+    ASSERT_TRUE(this->menu().isVisible());
     ASSERT_TRUE(this->menu().CopyReading->isEnabled());
 
     QGuiApplication::clipboard()->clear();
     this->menu().CopyReading->trigger();
+    this->menu().close();
     const QString text = QGuiApplication::clipboard()->text();
     const bool unimeter = std::is_same_v<TypeParam, unimeter::TForm1>;
     const QString pattern =
-        unimeter ? QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  36,15 V$")
-                 : QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  A[0-3]  36,15 V$");
+        unimeter ? QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  \\d+,\\d\\d V$")
+                 : QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  A0  \\d+,\\d\\d V$");
     EXPECT_TRUE(QRegularExpression(pattern).match(text).hasMatch()) << text.toStdString();
-    EXPECT_EQ(text,
-              QString::fromStdString(core::ReadingSummary(*this->readings().LastReading(), ',')));
+    EXPECT_EQ(taken.count(text), 1u) << text.toStdString();
 }
 
 } // namespace

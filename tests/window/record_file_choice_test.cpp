@@ -1,4 +1,5 @@
 #include "platform/readings/record_file_choice.h"
+#include "platform/shell/language.h"
 #include "platform/window/record_dialog.h"
 #include "tests/support/settings_scope.h"
 
@@ -27,6 +28,17 @@ TEST(RecordFileChoice, NameCarriesTheLocalStartTime)
     };
     for (const Case &c : cases)
         EXPECT_EQ(DatedRecordName(c.time), QLatin1String(c.expected)) << c.name;
+}
+
+// English windows suggest an English name; the date reads the same.
+TEST(RecordFileChoice, NameInTheWindowsLanguage)
+{
+    const QDateTime start{{2026, 12, 16}, {14, 3, 5}};
+    ASSERT_TRUE(platform::UseLanguage(platform::Language::English));
+    const QString english = DatedRecordName(start);
+    ASSERT_TRUE(platform::UseLanguage(platform::Language::Spanish));
+    EXPECT_EQ(english.toStdString(), "readings-20261216-140305.csv");
+    EXPECT_EQ(DatedRecordName(start).toStdString(), "lecturas-20261216-140305.csv");
 }
 
 TEST(RecordFileChoice, SuggestionIsTheDatedNameInTheFolder)
