@@ -1,5 +1,4 @@
 #include "platform/readings/trend/axis_ticks.h"
-#include "platform/readings/trend/record_time.h"
 
 #include <gtest/gtest.h>
 
@@ -42,62 +41,6 @@ TEST(AxisTicks, TimeOnRoundLocalMoments)
     EXPECT_EQ(trend::TimeTickText(Moment, -180, 250), "21:05:09.04");
     EXPECT_EQ(trend::TimeTickText(Moment, -180, 5), "21:05:09.042");
     EXPECT_EQ(trend::LocalDateText(Moment, -180), "01/03/2026");
-}
-
-struct TimeCase {
-    const char *name;
-    const char *text;
-    bool ok;
-    std::int64_t localMilliseconds;
-    std::optional<int> offset;
-    bool hasDate;
-};
-
-void PrintTo(const TimeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class WrittenTimes : public testing::TestWithParam<TimeCase>
-{
-};
-
-TEST_P(WrittenTimes, Parse)
-{
-    const TimeCase &c = GetParam();
-    const auto t = trend::ParseWrittenTime(c.text);
-    ASSERT_EQ(t.has_value(), c.ok);
-    if (!c.ok)
-        return;
-    EXPECT_EQ(t->localMilliseconds, c.localMilliseconds);
-    EXPECT_EQ(t->utcOffsetMinutes, c.offset);
-    EXPECT_EQ(t->hasDate, c.hasDate);
-}
-
-constexpr std::int64_t LocalMoment = Moment - 180 * Minute;
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, WrittenTimes,
-    testing::Values(
-        TimeCase{"RecordTime", "2026-03-01T21:05:09.042-03:00", true, LocalMoment, -180, true},
-        TimeCase{"UtcZ", "2026-03-01T21:05:09Z", true, LocalMoment - 42, 0, true},
-        TimeCase{"LocalWithBlank", "2026-03-01 21:05", true, LocalMoment - 9042, {}, true},
-        TimeCase{"TimeOfDay", "21:05:09.5", true, (21 * 60 + 5) * Minute + 9500, {}, false},
-        TimeCase{"BadMonth", "2026-13-01T21:05", false, 0, {}, false},
-        TimeCase{"BadHour", "24:00", false, 0, {}, false},
-        TimeCase{"Trailing", "21:05x", false, 0, {}, false},
-        TimeCase{"Empty", "", false, 0, {}, false},
-        TimeCase{"NoFraction", "21:05:09.", false, 0, {}, false}),
-    [](const testing::TestParamInfo<TimeCase> &info) { return std::string(info.param.name); });
-
-TEST(WrittenTimes, RecordTimeNeedsDateAndOffset)
-{
-    const auto m = trend::ParseRecordTime("2026-03-01T21:05:09.042-03:00");
-    ASSERT_TRUE(m);
-    EXPECT_EQ(m->utcMilliseconds, Moment);
-    EXPECT_EQ(m->utcOffsetMinutes, -180);
-    EXPECT_FALSE(trend::ParseRecordTime("2026-03-01T21:05:09.042"));
-    EXPECT_FALSE(trend::ParseRecordTime("21:05:09.042-03:00"));
 }
 
 } // namespace

@@ -76,8 +76,8 @@ TEST_F(PlotRendering, SizeInputsAndRangeAsAsked)
 
     // From 10:02 to 10:04 local time: A0 is at 2 V all along (its step comes later).
     trend::RecordSelection range;
-    range.from = trend::ParseWrittenTime("10:02");
-    range.to = trend::ParseWrittenTime("2026-03-01T10:04:00-03:00");
+    range.from = core::ParseWrittenTime("10:02");
+    range.to = core::ParseWrittenTime("2026-03-01T10:04:00-03:00");
     ASSERT_TRUE(range.from && range.to);
     ASSERT_TRUE(plot(csv_, png, range).drawn);
     const QImage ranged(png);
@@ -140,7 +140,7 @@ TEST_P(PlotFailure, SaysWhyInOneLine)
     request.record = record;
     request.output = dir.filePath(QString::fromLatin1(f.output));
     if (f.from)
-        request.selection.from = trend::ParseWrittenTime(f.from);
+        request.selection.from = core::ParseWrittenTime(f.from);
     const auto outcome = trend::RenderPlot(request);
     EXPECT_FALSE(outcome.drawn);
     EXPECT_TRUE(outcome.error.contains(QString::fromLatin1(f.expected)))
