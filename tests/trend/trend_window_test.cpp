@@ -65,18 +65,20 @@ class TrendWindow : public testing::Test
         return {a.left + int(fx * a.width), a.top + int(fy * a.height)};
     }
 
-    TTrendWindow window_{QStringLiteral("Medidor"), trend::FourInputCurves()};
+    TTrendWindow window_{trend::FourInputCurves()};
 };
 
-TEST_F(TrendWindow, TitleNamesTheProgramThenTheTrend)
+TEST_F(TrendWindow, TitleNamesWhatItShows)
 {
-    EXPECT_EQ(window_.windowTitle(), QStringLiteral("Medidor - Tendencia"));
+    EXPECT_EQ(window_.windowTitle().toStdString(), "Tendencia: A0, A1, A2, A3");
     window_.SetTitleSuffix(QStringLiteral("lecturas-20260301-100000.csv"));
-    EXPECT_EQ(window_.windowTitle(),
-              QStringLiteral("Medidor - Tendencia - lecturas-20260301-100000.csv"));
+    EXPECT_EQ(window_.windowTitle().toStdString(),
+              "Tendencia: A0, A1, A2, A3 - lecturas-20260301-100000.csv");
     window_.SetTitleSuffix({});
-    EXPECT_EQ(window_.windowTitle(), QStringLiteral("Medidor - Tendencia"));
+    EXPECT_EQ(window_.windowTitle().toStdString(), "Tendencia: A0, A1, A2, A3");
     EXPECT_TRUE(window_.isWindow());
+    EXPECT_EQ(TTrendWindow(trend::SingleInputCurves()).windowTitle().toStdString(),
+              "Tendencia: Voltios");
 }
 
 TEST_F(TrendWindow, KnownSessionIsDrawnWhereItsReadingsPutIt)
@@ -121,7 +123,7 @@ TEST_F(TrendWindow, LatestValueOfEachCurveForAssistiveTechnologyAndTheLegend)
 
 TEST(TrendWindowSingle, UnimetersOneCurveNeedsNoLegend)
 {
-    TTrendWindow window(QStringLiteral("Voltímetro"), trend::SingleInputCurves());
+    TTrendWindow window(trend::SingleInputCurves());
     EXPECT_TRUE(window.findChildren<QCheckBox *>().isEmpty());
     window.Add(Entry(SessionStart, core::NoInput, 186));
     window.Add(Entry(SessionStart + 100, 2, 10)); // not this window's
@@ -277,11 +279,19 @@ TEST_F(TrendWindow, SavesTheChartAsPngOrSvg)
     const QString png = dir.filePath(QStringLiteral("chart.png"));
     EXPECT_EQ(window_.SaveImage(png), QString());
     EXPECT_EQ(QImage(png).size(), chart().size());
+    // Titled with what it shows, whatever the window's title says besides.
+    window_.SetTitleSuffix(QStringLiteral("grabando en r.csv"));
     const QString svg = dir.filePath(QStringLiteral("chart.svg"));
     EXPECT_EQ(window_.SaveImage(svg), QString());
     const auto paths = PathsByStroke(svg);
     for (int input = 0; input < 4; ++input)
         EXPECT_EQ(paths.value(trend::InputColour(input).name()), 1) << "A" << input;
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("<title>Tendencia: A0, A1, A2, A3</title>"));
+    EXPECT_TRUE(text.contains(">Tendencia: A0, A1, A2, A3<")) << "the title above the chart";
+    EXPECT_FALSE(text.contains("r.csv"));
     EXPECT_FALSE(window_.SaveImage(dir.filePath(QStringLiteral("chart.bmp"))).isEmpty());
     EXPECT_FALSE(window_.SaveImage(dir.filePath(QStringLiteral("missing/chart.png"))).isEmpty());
 }
