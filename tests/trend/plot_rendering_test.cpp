@@ -1,3 +1,4 @@
+#include "tests/support/env_scope.h"
 #include "tests/trend/known_session_checks.h"
 #include "tests/trend/svg_paths.h"
 
@@ -11,6 +12,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
 
 namespace
 {
@@ -161,6 +166,81 @@ INSTANTIATE_TEST_SUITE_P(
                     Failure{"NeitherPngNorSvg", "2026-03-01T10:00:00.000-03:00,A0,10,0.537109375\n",
                             "out.jpg", nullptr, ".png or .svg"}),
     [](const testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
+
+// Madrid's clocks go from 02:00 to 03:00 at 2026-03-29T01:00Z and from 03:00 back to 02:00 at
+// 2026-10-25T01:00Z.
+constexpr std::int64_t Hour = 60 * Minute;
+constexpr std::int64_t SpringForward = 1'774'746'000'000;
+constexpr std::int64_t FallBack = 1'792'890'000'000;
+
+// A record made in Madrid across a change of summer time, plotted there: the axis reads the
+// clock's time at each moment. Each case: the change, Madrid's offsets before and after, the
+// record's stretch around the change, and moments with the label the axis gives them.
+TEST_F(PlotRendering, TimeAxisReadsTheLocalClockAcrossSummerTime)
+{
+    const EnvScope madrid("TZ", "Europe/Madrid");
+    tzset();
+    const struct {
+        const char *name;
+        std::int64_t change;
+        int before, after;
+        std::int64_t from, to; // from the change
+        std::vector<std::pair<std::int64_t, const char *>> labels;
+    } cases[] = {
+        // 00:00 to 05:00 on the day clocks go forward: the first reading at "00:00", 00:30Z
+        // (a step at 01:30) under "01:30", 01:00Z under "03:00".
+        {"Spring",
+         SpringForward,
+         60,
+         120,
+         -2 * Hour,
+         2 * Hour,
+         {{-2 * Hour, "00:00"}, {-Hour + 30 * Minute, "01:30"}, {0, "03:00"}, {2 * Hour, "05:00"}}},
+        // 00:00 to 05:00 on the day clocks go back: 02:00 and 02:30 come twice.
+        {"Autumn",
+         FallBack,
+         120,
+         60,
+         -3 * Hour,
+         3 * Hour,
+         {{-3 * Hour, "00:00"},
+          {-Hour, "02:00"},
+          {-30 * Minute, "02:30"},
+          {0, "02:00"},
+          {30 * Minute, "02:30"},
+          {Hour, "03:00"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString csv = path("madrid.csv");
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (std::int64_t t = c.change + c.from; t <= c.change + c.to; t += Minute) {
+            core::RecordEntry e = Entry(t, 0, RawFor(t < c.change - 30 * Minute ? 2.0 : 8.0));
+            e.utcOffsetMinutes = t < c.change ? c.before : c.after;
+            file.write(core::RecordLine(e, core::RecordFormat::Csv).c_str());
+        }
+        file.close();
+        const trend::RecordLoad load = trend::LoadRecord(csv, {});
+        ASSERT_TRUE(load.record) << load.error.toStdString();
+        const QSize size(1200, 600);
+        const trend::ChartContent content = trend::PlotContent(*load.record, QStringLiteral("m"));
+        const trend::ChartPainter painter = trend::PlotPainter(size);
+        const trend::PlotArea a = painter.Plot(size, content);
+        const auto labels = painter.TimeLabels(size, content);
+        for (const auto &[since, clock] : c.labels) {
+            const double x = std::floor(trend::XOfTime(a, content.time, c.change + since)) + 0.5;
+            const auto label =
+                std::find_if(labels.begin(), labels.end(),
+                             [&](const trend::TimeLabel &l) { return std::abs(l.x - x) < 0.01; });
+            ASSERT_NE(label, labels.end()) << "a label at " << clock;
+            EXPECT_EQ(label->text.toStdString(), clock);
+        }
+        for (const trend::TimeLabel &l : labels)
+            EXPECT_FALSE(c.change == SpringForward && l.text.startsWith(QStringLiteral("02:")))
+                << "the hour that never was";
+    }
+}
 
 TEST_F(PlotRendering, SaysHowManyLinesItLeftOut)
 {

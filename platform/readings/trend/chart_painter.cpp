@@ -115,14 +115,16 @@ struct ChartPainter::Layout {
     PlotArea plot;
     std::vector<double> voltsTicks;
     double voltsStep = 1.0;
-    std::vector<std::int64_t> timeTicks;
+    std::vector<TimeTick> timeTicks;
     std::int64_t timeStep = 1000;
+    std::vector<TimeLabel> timeLabels;
     int titleHeight = 0;
     int legendHeight = 0;
     int lineHeight = 0;
 };
 
-ChartPainter::Layout ChartPainter::layout(QSize size, const ChartContent &content) const
+ChartPainter::Layout ChartPainter::layout(QSize size, const ChartContent &content,
+                                          bool timeAxis) const
 {
     Layout l;
     const QFontMetrics fm(font_);
@@ -149,12 +151,14 @@ ChartPainter::Layout ChartPainter::layout(QSize size, const ChartContent &conten
     const int right = fm.horizontalAdvance(QStringLiteral("00:00:00.000")) / 2 + Gap;
     const int width = std::max(1, size.width() - left - right);
     l.plot = {left, top, width, height};
+    if (!timeAxis)
+        return l;
 
     // As many time labels as fit with room between them, for the widest label at that step.
     int maxTicks =
         std::max(2, width / (fm.horizontalAdvance(QStringLiteral("00:00")) + TimeLabelSpacing));
     for (;;) {
-        l.timeTicks = TimeTicks(content.time, content.utcOffsetMinutes, maxTicks, l.timeStep);
+        l.timeStep = TimeStep(content.time, maxTicks);
         std::string widest = TimeTickText(0, 0, l.timeStep);
         std::fill(widest.begin(), widest.end(), '0');
         const std::int64_t labels = content.time.Span() / l.timeStep + 1;
@@ -162,6 +166,17 @@ ChartPainter::Layout ChartPainter::layout(QSize size, const ChartContent &conten
             labels * (fm.horizontalAdvance(text(widest)) + TimeLabelSpacing) <= width)
             break;
         --maxTicks;
+    }
+    l.timeTicks = TimeTicks(content.time, content.utcOffsetAt, l.timeStep);
+    double previousRight = -1e9;
+    for (const TimeTick &t : l.timeTicks) {
+        const double x = std::floor(XOfTime(l.plot, content.time, t.utcMilliseconds)) + 0.5;
+        QString label = text(TimeTickText(t.utcMilliseconds, t.utcOffsetMinutes, l.timeStep));
+        const int w = fm.horizontalAdvance(label);
+        if (x - w / 2.0 < previousRight + Gap)
+            continue;
+        previousRight = x + w / 2.0;
+        l.timeLabels.push_back({x, std::move(label)});
     }
     return l;
 }
@@ -197,7 +212,12 @@ void ChartPainter::drawCurve(QPainter &p, const std::vector<QPolygonF> &lines,
 
 PlotArea ChartPainter::Plot(QSize size, const ChartContent &content) const
 {
-    return layout(size, content).plot;
+    return layout(size, content, false).plot;
+}
+
+std::vector<TimeLabel> ChartPainter::TimeLabels(QSize size, const ChartContent &content) const
+{
+    return layout(size, content).timeLabels;
 }
 
 QPainterPath ChartPainter::PathOf(const std::vector<QPolygonF> &lines)
@@ -293,9 +313,10 @@ void ChartPainter::Paint(QPainter &p, QSize size, const ChartContent &content) c
     for (const double v : l.voltsTicks)
         p.fillRect(QRectF(a.left, std::floor(YOfVolts(a, content.volts, v)), a.width, 1.0),
                    GridColour);
-    for (const std::int64_t t : l.timeTicks)
-        p.fillRect(QRectF(std::floor(XOfTime(a, content.time, t)), a.top, 1.0, a.height),
-                   GridColour);
+    for (const TimeTick &t : l.timeTicks)
+        p.fillRect(
+            QRectF(std::floor(XOfTime(a, content.time, t.utcMilliseconds)), a.top, 1.0, a.height),
+            GridColour);
     p.setPen(QPen(FrameColour, 0));
     p.drawRect(QRectF(a.left - 0.5, a.top - 0.5, a.width + 1.0, a.height + 1.0));
     for (const double v : l.voltsTicks) {
@@ -307,20 +328,23 @@ void ChartPainter::Paint(QPainter &p, QSize size, const ChartContent &content) c
                    Qt::AlignRight | Qt::AlignVCenter,
                    text(VoltsTickText(v, l.voltsStep, core::DecimalSeparator())));
     }
-    for (const std::int64_t t : l.timeTicks) {
-        const double xx = std::floor(XOfTime(a, content.time, t)) + 0.5;
-        p.setPen(QPen(FrameColour, 0));
+    p.setPen(QPen(FrameColour, 0));
+    for (const TimeTick &t : l.timeTicks) {
+        const double xx = std::floor(XOfTime(a, content.time, t.utcMilliseconds)) + 0.5;
         p.drawLine(QPointF(xx, bottom), QPointF(xx, bottom + TickLength));
-        p.setPen(TextColour);
-        const QString label = text(TimeTickText(t, content.utcOffsetMinutes, l.timeStep));
-        const int w = fm.horizontalAdvance(label);
-        p.drawText(QRectF(xx - w / 2.0 - 1, bottom + TickLength + 2, w + 2, l.lineHeight),
-                   Qt::AlignCenter, label);
+    }
+    p.setPen(TextColour);
+    for (const TimeLabel &label : l.timeLabels) {
+        const int w = fm.horizontalAdvance(label.text);
+        p.drawText(QRectF(label.x - w / 2.0 - 1, bottom + TickLength + 2, w + 2, l.lineHeight),
+                   Qt::AlignCenter, label.text);
     }
 
     // Axis titles: volts up the left side, the local time (and its dates) below.
-    const std::string firstDay = LocalDateText(content.time.from, content.utcOffsetMinutes);
-    const std::string lastDay = LocalDateText(content.time.to, content.utcOffsetMinutes);
+    const std::string firstDay =
+        LocalDateText(content.time.from, content.utcOffsetAt(content.time.from));
+    const std::string lastDay =
+        LocalDateText(content.time.to, content.utcOffsetAt(content.time.to));
     const QString days = firstDay == lastDay
                              ? text(firstDay)
                              : text(firstDay) + QStringLiteral(" \u2013 ") + text(lastDay);

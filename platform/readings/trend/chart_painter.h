@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/readings/trend/axis_ticks.h"
 #include "platform/readings/trend/chart_geometry.h"
 #include "platform/readings/trend/chart_view.h"
+#include "platform/readings/trend/local_time.h"
 #include "platform/readings/trend/session_store.h"
 
 #include <QColor>
@@ -31,10 +33,16 @@ struct ChartContent {
     std::vector<CurveLook> curves; // one per curve of the store
     TimeRange time;
     VoltsRange volts;
-    int utcOffsetMinutes = 0; // of the local time the time axis reads in
-    QString title;            // above the plot; none when empty
-    bool legend = false;      // the visible curves' names and colours above the plot
-    QString emptyText;        // in the plot when it holds no reading
+    UtcOffsetAt utcOffsetAt = LocalUtcOffsetMinutes; // the local time the time axis reads in
+    QString title;                                   // above the plot; none when empty
+    bool legend = false; // the visible curves' names and colours above the plot
+    QString emptyText;   // in the plot when it holds no reading
+};
+
+// A label of the time axis: its text, centred on x.
+struct TimeLabel {
+    double x = 0.0;
+    QString text;
 };
 
 // Draws the session as a strip chart: volts against local time, a grid at round values, one
@@ -54,6 +62,9 @@ class ChartPainter
 
     PlotArea Plot(QSize size, const ChartContent &content) const;
     void Paint(QPainter &painter, QSize size, const ChartContent &content) const;
+    // The time axis's labels as drawn: left out where one would touch the one before it (the
+    // hour that comes twice when summer time ends, at a step of two hours or more).
+    std::vector<TimeLabel> TimeLabels(QSize size, const ChartContent &content) const;
 
     // The curve's line as drawn on the plot: polylines inside the plot area.
     static std::vector<QPolygonF> CurveLines(const CurveReadings &curve, const PlotArea &area,
@@ -63,7 +74,7 @@ class ChartPainter
 
   private:
     struct Layout;
-    Layout layout(QSize size, const ChartContent &content) const;
+    Layout layout(QSize size, const ChartContent &content, bool timeAxis = true) const;
     void drawCurve(QPainter &p, const std::vector<QPolygonF> &lines, const QColor &colour) const;
 
     QFont font_;

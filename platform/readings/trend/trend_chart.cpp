@@ -28,11 +28,6 @@ constexpr double KeyPan = 0.1;     // of the view per arrow press
 constexpr int SmallestBox = 4;     // pixels: anything smaller is a click
 constexpr int MarkRadius = 4;
 
-int localUtcOffsetMinutes()
-{
-    return QDateTime::currentDateTime().offsetFromUtc() / 60;
-}
-
 } // namespace
 
 QString VoltsReadoutText(std::uint16_t raw)
@@ -164,8 +159,6 @@ ChartContent TTrendChart::content() const
         c.curves.push_back({curves_[i].name, curves_[i].colour, visible_[i]});
     c.time = view_.Time();
     c.volts = view_.Volts();
-    c.utcOffsetMinutes =
-        store_.Size() > 0 ? store_.LatestUtcOffsetMinutes() : localUtcOffsetMinutes();
     c.emptyText = tr("Sin lecturas todavía");
     return c;
 }
@@ -393,8 +386,9 @@ void TTrendChart::pointAt(QPoint position)
                     best = d;
                     nearest = at;
                     const StoredReading r = curve.At(p);
-                    const QString moment = QString::fromStdString(
-                        TimeTickText(r.utcMilliseconds, r.utcOffsetMinutes, 1));
+                    // In the local time the axis reads, so that the two always agree.
+                    const QString moment = QString::fromStdString(TimeTickText(
+                        r.utcMilliseconds, LocalUtcOffsetMinutes(r.utcMilliseconds), 1));
                     const QString volts = tr("%1 V").arg(VoltsReadoutText(r.raw));
                     text =
                         curves_.size() > 1
