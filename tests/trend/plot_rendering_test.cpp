@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -239,6 +240,48 @@ TEST_F(PlotRendering, TimeAxisReadsTheLocalClockAcrossSummerTime)
         for (const trend::TimeLabel &l : labels)
             EXPECT_FALSE(c.change == SpringForward && l.text.startsWith(QStringLiteral("02:")))
                 << "the hour that never was";
+    }
+}
+
+// Saved pictures draw wide lines with their width whatever their slope: a row across a ramp at
+// 45 degrees, rising or falling, crosses the width times the square root of two of line.
+TEST(PlotLines, WideLinesKeepTheirWidthAtEverySlope)
+{
+    constexpr double Width = 4.0;
+    for (const bool rising : {true, false}) {
+        SCOPED_TRACE(rising ? "rising" : "falling");
+        trend::SessionStore store(1);
+        for (int i = 0; i <= 1000; ++i)
+            store.Append(0, SessionStart + i * 100, Offset, std::uint16_t(rising ? i : 1000 - i));
+        trend::ChartContent content;
+        content.store = &store;
+        content.curves.push_back({QStringLiteral("A0"), trend::InputColour(0), true});
+        content.volts = {0.0, trend::VoltsOfRaw(1000)};
+        const QSize size(800, 600);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(14);
+        trend::ChartPainter painter(font);
+        painter.SetLineWidth(Width);
+        const trend::PlotArea a = painter.Plot(size, content);
+        // A reading a pixel up and a pixel across: the ramp's 1000 readings over the height.
+        const double pixelsPerReading = double(a.height) / 1000.0;
+        content.time = {SessionStart,
+                        SessionStart + std::int64_t(100.0 * a.width / pixelsPerReading)};
+        QImage image(size, QImage::Format_RGB32);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            painter.Paint(p, size, content);
+        }
+        for (const double at : {0.25, 0.5, 0.75}) {
+            const int row = a.top + int(at * a.height);
+            int drawn = 0;
+            for (int x = a.left; x < a.left + a.width; ++x)
+                drawn += Drawn(image.pixelColor(x, row), trend::InputColour(0));
+            // 4 px across at 45 degrees is 5.7 px along a row; the readings' steps add a pixel.
+            EXPECT_GE(drawn, int(Width * std::sqrt(2.0))) << "row " << row;
+            EXPECT_LE(drawn, int(Width * std::sqrt(2.0)) + 3) << "row " << row;
+        }
     }
 }
 

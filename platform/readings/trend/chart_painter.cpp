@@ -197,17 +197,30 @@ void ChartPainter::drawCurve(QPainter &p, const std::vector<QPolygonF> &lines,
         return;
     }
     // On pixels, hairline polylines: the one line the rasterizer draws without building an
-    // outline of the whole curve (a noisy day of readings stroked as one wide outline has
-    // millions of crossing edges and takes seconds to fill). A wider line is hairlines side by
-    // side along the diagonal, thickening level and upright stretches alike.
-    p.setPen(QPen(colour, 0.0));
-    const int passes = std::max(1, int(std::ceil(lineWidth_)));
-    const double spread = std::max(0.0, lineWidth_ - 1.0);
-    for (int pass = 0; pass < passes; ++pass) {
-        const double d = passes > 1 ? -spread / 2 + spread * pass / (passes - 1) : 0.0;
+    // outline of the whole curve.
+    if (lineWidth_ <= 1.0) {
+        p.setPen(QPen(colour, 0.0));
         for (const QPolygonF &line : lines)
-            p.drawPolyline(d == 0.0 ? line : line.translated(d, d));
+            p.drawPolyline(line);
+        return;
     }
+    drawWideLines(p, lines, colour);
+}
+
+void ChartPainter::drawWideLines(QPainter &p, const std::vector<QPolygonF> &lines,
+                                 const QColor &colour) const
+{
+    // A wider line has the same width at every slope: a real pen. Drawn as separate segments
+    // with square caps (which close the joins), it takes the rasterizer's own path for wide
+    // lines; a polyline of a noisy day, stroked as outlines with round joins, takes seconds.
+    QPen pen(colour, lineWidth_);
+    pen.setCapStyle(Qt::SquareCap);
+    p.setPen(pen);
+    std::vector<QLineF> segments;
+    for (const QPolygonF &line : lines)
+        for (qsizetype i = 1; i < line.size(); ++i)
+            segments.emplace_back(line[i - 1], line[i]);
+    p.drawLines(segments.data(), int(segments.size()));
 }
 
 PlotArea ChartPainter::Plot(QSize size, const ChartContent &content) const

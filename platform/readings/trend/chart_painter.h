@@ -56,8 +56,9 @@ class ChartPainter
   public:
     explicit ChartPainter(const QFont &font) : font_(font) {}
 
-    // Width of the curves' lines in pixels. 1 (the default) draws hairlines, by far the
-    // cheapest on pixels: the window redraws with them. Wider lines suit a picture drawn once.
+    // Width of the curves' lines in pixels, the same at every slope. 1 (the default) draws
+    // hairlines, by far the cheapest on pixels: the window redraws with them. Wider lines suit a
+    // picture drawn once.
     void SetLineWidth(double width) { lineWidth_ = width; }
 
     PlotArea Plot(QSize size, const ChartContent &content) const;
@@ -76,6 +77,8 @@ class ChartPainter
     struct Layout;
     Layout layout(QSize size, const ChartContent &content, bool timeAxis = true) const;
     void drawCurve(QPainter &p, const std::vector<QPolygonF> &lines, const QColor &colour) const;
+    void drawWideLines(QPainter &p, const std::vector<QPolygonF> &lines,
+                       const QColor &colour) const;
 
     QFont font_;
     double lineWidth_ = 1.0;
