@@ -41,16 +41,40 @@ std::string RecordVoltsText(float volts);
 // (the JSON input is null for NoInput, the CSV field empty).
 std::string RecordLine(const RecordEntry &entry, RecordFormat format);
 
-// A line of either format as read back: the time and input as written ("" for no input).
+// A moment as written: "2026-03-01T21:05:09.042-03:00" as a record has it, read as leniently as
+// other programs write it and people type it: a blank may stand for the 'T', the seconds and
+// their fraction (1 to 3 digits) may be left out, 'Z' stands for UTC. The date and the UTC
+// offset may be left out too (a time of day, or the local time of somewhere unsaid).
+struct WrittenTime {
+    // Milliseconds since 1970-01-01T00:00 of the local wall clock (or of the day's start, for a
+    // time of day alone).
+    std::int64_t localMilliseconds = 0;
+    std::optional<int> utcOffsetMinutes; // when given
+    bool hasDate = false;
+};
+std::optional<WrittenTime> ParseWrittenTime(std::string_view text);
+
+// A record line's time, by the same rule with the date and the UTC offset present. Every
+// reader of a record takes its times from here, so that they agree on which lines are readings.
+struct RecordMoment {
+    std::int64_t utcMilliseconds = 0;
+    int utcOffsetMinutes = 0;
+    bool operator==(const RecordMoment &) const = default;
+};
+std::optional<RecordMoment> ParseRecordTime(std::string_view text);
+
+// A line of either format as read back: the time and input as written ("" for no input), and
+// the moment the time stands for.
 struct RecordedReading {
     std::string time;
+    RecordMoment moment;
     std::string input;
     std::uint16_t reading = 0;
     double volts = 0.0;
 };
 
 // Nothing for the CSV header, a blank line, or a line that is not a whole record (the last
-// line of a file whose writer was cut off mid-line, say).
+// line of a file whose writer was cut off mid-line, say, or one whose time does not read).
 std::optional<RecordedReading> ParseRecordLine(std::string_view line);
 
 } // namespace core

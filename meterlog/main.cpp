@@ -86,8 +86,9 @@ int summarize(const QString &path, Messages &messages)
 
 int plot(const LogOptions &options, Messages &messages)
 {
-    // The chart's texts are the trend window's: in English for an English-speaking user.
-    platform::UseLanguage(platform::LanguageOfUser());
+    // The chart's texts are the trend window's, in English like everything else meterlog says,
+    // unless the user speaks Spanish.
+    platform::UseLanguage(platform::LanguageOfUser(platform::Language::English));
     const trend::PlotOutcome outcome = trend::RenderPlot(options.plot);
     if (!outcome.drawn) {
         messages.Say(outcome.error);

@@ -159,7 +159,7 @@ ParsedOptions parsePlot(const QCommandLineParser &parser, const CommandLine &cl)
          {std::pair{&cl.from, &o.plot.selection.from}, std::pair{&cl.to, &o.plot.selection.to}}) {
         if (!parser.isSet(*option))
             continue;
-        *time = trend::ParseWrittenTime(parser.value(*option).toStdString());
+        *time = core::ParseWrittenTime(parser.value(*option).toStdString());
         if (!*time)
             return refuse(QStringLiteral("--%1 needs a time like 2026-03-01T10:00:00 or 10:00: "
                                          "'%2'")

@@ -1,5 +1,7 @@
 #include "meterlog/record_gaps.h"
 
+#include "core/record_line.h"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -11,20 +13,6 @@ namespace meterlog
 namespace
 {
 
-// Exactly `digits` decimal digits at `at`.
-std::optional<int> digitsAt(std::string_view text, std::size_t at, std::size_t digits)
-{
-    if (at + digits > text.size())
-        return std::nullopt;
-    int value = 0;
-    for (std::size_t i = at; i < at + digits; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return std::nullopt;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
 std::string padded(std::int64_t value, int width)
 {
     std::string text = std::to_string(value);
@@ -35,28 +23,12 @@ std::string padded(std::int64_t value, int width)
 
 } // namespace
 
-std::optional<std::int64_t> RecordTimeMilliseconds(std::string_view t)
+std::optional<std::int64_t> RecordTimeMilliseconds(std::string_view time)
 {
-    // 2026-03-01T21:05:09.042-03:00
-    if (t.size() != 29 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' ||
-        t[16] != ':' || t[19] != '.' || (t[23] != '+' && t[23] != '-') || t[26] != ':')
+    const auto moment = core::ParseRecordTime(time);
+    if (!moment)
         return std::nullopt;
-    const auto year = digitsAt(t, 0, 4), month = digitsAt(t, 5, 2), day = digitsAt(t, 8, 2);
-    const auto hour = digitsAt(t, 11, 2), minute = digitsAt(t, 14, 2), second = digitsAt(t, 17, 2);
-    const auto milli = digitsAt(t, 20, 3);
-    const auto offsetHours = digitsAt(t, 24, 2), offsetMinutes = digitsAt(t, 27, 2);
-    if (!year || !month || !day || !hour || !minute || !second || !milli || !offsetHours ||
-        !offsetMinutes || *hour > 23 || *minute > 59 || *second > 59 || *offsetMinutes > 59)
-        return std::nullopt;
-    using namespace std::chrono;
-    const year_month_day date{std::chrono::year(*year), std::chrono::month(unsigned(*month)),
-                              std::chrono::day(unsigned(*day))};
-    if (!date.ok())
-        return std::nullopt;
-    const int offset = (*offsetHours * 60 + *offsetMinutes) * (t[23] == '-' ? -1 : 1);
-    const auto local = sys_days(date).time_since_epoch() + hours(*hour) + minutes(*minute) +
-                       seconds(*second) + milliseconds(*milli);
-    return duration_cast<milliseconds>(local - minutes(offset)).count();
+    return moment->utcMilliseconds;
 }
 
 int RecordGaps::bucketOf(std::int64_t milliseconds)

@@ -11,7 +11,8 @@ namespace meterlog
 {
 
 // Milliseconds since 1970-01-01T00:00Z of a record's time, e.g.
-// "2026-03-01T21:05:09.042-03:00"; nothing when the text is not one.
+// "2026-03-01T21:05:09.042-03:00", read as every reader of a record reads it; nothing when the
+// text is not one.
 std::optional<std::int64_t> RecordTimeMilliseconds(std::string_view time);
 
 // A stretch of a record with no reading: the board was away (unplugged, reset, a hub's

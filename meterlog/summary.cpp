@@ -11,13 +11,17 @@ namespace meterlog
 namespace
 {
 
-std::string fixed(double value, int decimals = -1)
+// Volts to the millivolt, minimum, maximum and mean alike. One count of the 10-bit converter on
+// the 55 V scale is 55/1024 V, 53.7 mV: three decimals give each count a text of its own (two
+// counts never round to the same millivolt) and the mean a resolution some fifty times finer
+// than a count; more digits would show what the converter never measured.
+constexpr int VoltsDecimals = 3;
+
+std::string volts(double value)
 {
     char buf[64];
     const auto res =
-        decimals < 0
-            ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed)
-            : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, VoltsDecimals);
     return std::string(buf, res.ptr);
 }
 
@@ -89,15 +93,15 @@ std::string FormatSummary(const RecordSummary &summary)
         table += "  ";
         pad(table, first, timeWidth + 2);
         pad(table, last, timeWidth + 2);
-        pad(table, min, 17);
-        pad(table, max, 17);
+        pad(table, min, 10);
+        pad(table, max, 10);
         table += mean;
         table += '\n';
     };
     row("input", "readings", "first", "last", "min V", "max V", "mean V");
     for (const InputSummary &s : summary.Inputs())
         row(s.input.empty() ? "-" : s.input, std::to_string(s.readings), s.first, s.last,
-            fixed(s.minVolts), fixed(s.maxVolts), fixed(s.sumVolts / double(s.readings), 4));
+            volts(s.minVolts), volts(s.maxVolts), volts(s.sumVolts / double(s.readings)));
     return table;
 }
 

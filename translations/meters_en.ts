@@ -350,12 +350,17 @@ Keys: + and - zoom in and out, arrows pan, Backspace returns to the previous vie
         <translation>Shows or hides the curve of %1</translation>
     </message>
     <message>
-        <source>%1 - Tendencia</source>
-        <translation>%1 - Trend</translation>
+        <source>Tendencia: %1</source>
+        <translation>Trend: %1</translation>
     </message>
     <message>
         <source>Sesión larga: se descartaron las %L1 lecturas más antiguas</source>
         <translation>Long session: the oldest %L1 readings were dropped</translation>
+    </message>
+    <message>
+        <source>tendencia</source>
+        <comment>start of a saved file&apos;s name: lower case, no blanks</comment>
+        <translation>trend</translation>
     </message>
     <message>
         <source>el nombre debe terminar en .png o .svg</source>

@@ -136,7 +136,7 @@ void benchAppend()
             s.Append(i % 4, t, 0, std::uint16_t(i & 1023));
         store.push_back((threadMs() - start) * 1000.0 / Readings);
 
-        trend::TTrendWindow w(QStringLiteral("bench"), trend::FourInputCurves());
+        trend::TTrendWindow w(trend::FourInputCurves());
         core::RecordEntry e;
         start = threadMs();
         for (int i = 0; i < Readings; ++i) {
@@ -303,7 +303,7 @@ void benchRedraw()
 // the last two minutes of a full day, or the whole day, and the chart's drawing alone.
 void benchLiveRefresh(bool wholeDay)
 {
-    trend::TTrendWindow w(QStringLiteral("bench"), trend::FourInputCurves());
+    trend::TTrendWindow w(trend::FourInputCurves());
     std::int64_t now = QDateTime::currentMSecsSinceEpoch();
     fillDay(now, Signals::Realistic, [&](const core::RecordEntry &e) { w.Add(e); });
     w.show();
@@ -473,7 +473,7 @@ int childMemory(int argc, char **argv)
     form.show();
     runEventLoopFor(200);
     const long before = statusKb("VmRSS:");
-    trend::TTrendWindow trend(QStringLiteral("bench"), trend::FourInputCurves());
+    trend::TTrendWindow trend(trend::FourInputCurves());
     trend.show();
     fillDay(QDateTime::currentMSecsSinceEpoch(), Signals::Realistic,
             [&](const core::RecordEntry &e) { trend.Add(e); });
@@ -536,8 +536,7 @@ int childCpu(int argc, char **argv, const std::string &mode, int seconds)
                             &platform::WindowReadings::Take);
     std::unique_ptr<trend::TTrendWindow> trend;
     if (mode != "closed" && mode != "none") {
-        trend = std::make_unique<trend::TTrendWindow>(QStringLiteral("bench"),
-                                                      trend::FourInputCurves());
+        trend = std::make_unique<trend::TTrendWindow>(trend::FourInputCurves());
         if (mode == "open-day")
             fillDay(QDateTime::currentMSecsSinceEpoch(), Signals::Realistic,
                     [&](const core::RecordEntry &e) { trend->Add(e); });

@@ -86,17 +86,23 @@ std::optional<Language> LanguageNamed(const QString &code)
     return std::nullopt;
 }
 
-Language LanguageForUser(const QStringList &uiLanguages)
+Language LanguageForUser(const QStringList &uiLanguages, Language otherwise)
 {
     if (uiLanguages.isEmpty())
+        return otherwise;
+    switch (QLocale(uiLanguages.constFirst()).language()) {
+    case QLocale::English:
+        return Language::English;
+    case QLocale::Spanish:
         return Language::Spanish;
-    return QLocale(uiLanguages.constFirst()).language() == QLocale::English ? Language::English
-                                                                            : Language::Spanish;
+    default:
+        return otherwise;
+    }
 }
 
-Language LanguageOfUser()
+Language LanguageOfUser(Language otherwise)
 {
-    return LanguageForUser(QLocale::system().uiLanguages());
+    return LanguageForUser(QLocale::system().uiLanguages(), otherwise);
 }
 
 bool UseLanguage(Language language)

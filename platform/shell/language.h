@@ -14,13 +14,14 @@ enum class Language { Spanish, English };
 // The language named on the command line: "es" or "en"; nothing for any other name.
 std::optional<Language> LanguageNamed(const QString &code);
 
-// The windows' language for a user whose languages, most wanted first, are these (as
+// The language for a user whose languages, most wanted first, are these (as
 // QLocale::uiLanguages gives them, "en-GB", "de"): English for an English speaker, Spanish for
-// everyone else and when none is known.
-Language LanguageForUser(const QStringList &uiLanguages);
+// a Spanish speaker, and `otherwise` for everyone else and when none is known: the windows'
+// own Spanish for the windows, English for meterlog, which says everything else in English.
+Language LanguageForUser(const QStringList &uiLanguages, Language otherwise = Language::Spanish);
 // The same for the user of this session, as the desktop's settings say (LANGUAGE, LC_MESSAGES,
 // LANG on Linux; the display language on Windows).
-Language LanguageOfUser();
+Language LanguageOfUser(Language otherwise = Language::Spanish);
 
 // From now on the windows made read in this language: English through the translation built
 // into the program, Spanish through no translation at all, so the texts are exactly the

@@ -3,7 +3,6 @@
 #include "core/reading.h"
 #include "core/reading_summary.h"
 #include "platform/readings/trend/trend_window.h"
-#include "platform/shell/application.h"
 #include "platform/window/trend_placement.h"
 
 #include <QClipboard>
@@ -105,12 +104,7 @@ void WindowReadings::ShowTrend()
 trend::TTrendWindow *WindowReadings::trendWindow()
 {
     if (!trend_) {
-        // Titled after the program ("ZE_3R - Tendencia"); a window made outside a program of
-        // ours goes by its own caption.
-        QString program = Application::Title();
-        if (program.isEmpty())
-            program = window_->windowTitle().trimmed();
-        trend_ = new trend::TTrendWindow(program, curves_, window_);
+        trend_ = new trend::TTrendWindow(curves_, window_);
         trend_->SetTitleSuffix(trendTitleSuffix());
     }
     return trend_;

@@ -292,6 +292,26 @@ TEST(CommandLine, WindowLanguageFollowsTheUsersFirstLanguage)
         EXPECT_EQ(platform::LanguageForUser(c.uiLanguages), c.expected) << c.name;
 }
 
+// meterlog's plots speak English like the rest of meterlog, unless the user speaks Spanish.
+TEST(CommandLine, PlotLanguageIsEnglishUnlessTheUserSpeaksSpanish)
+{
+    const struct {
+        const char *name;
+        QStringList uiLanguages;
+        Language expected;
+    } cases[] = {
+        {"Spanish", {"es-AR"}, Language::Spanish},
+        {"SpanishBeforeEnglish", {"es-ES", "en-US"}, Language::Spanish},
+        {"English", {"en-GB"}, Language::English},
+        {"German", {"de-DE", "es-ES"}, Language::English},
+        {"CLocale", {"C"}, Language::English},
+        {"NoneKnown", {}, Language::English},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(platform::LanguageForUser(c.uiLanguages, Language::English), c.expected)
+            << c.name;
+}
+
 TEST(CommandLine, WindowSystemOptionsAreLeftToQt)
 {
     using platform::WithoutWindowSystemOptions;

@@ -7,6 +7,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace
@@ -127,13 +128,87 @@ TEST(RecordLine, ReadsNothingFromLinesThatAreNotWholeRecords)
         R"({"time":"2026-03-01T21:05:09.042-03:00","input":"A2","reading":1023,"volts":54.9})"
         R"(,"x":1})",
         R"({"time":"a\"b","input":"A2","reading":1,"volts":0.0537109375})",
-        R"({"time":"t","input":"","reading":1,"volts":0.0537109375})",
+        R"({"time":"2026-03-01T21:05:09Z","input":"","reading":1,"volts":0.0537109375})",
+        // Lines whose time is no moment: no reader can place them.
+        "yesterday,A0,1,0.0537109375",
+        "2026-03-01T21:05:09.042,A0,1,0.0537109375",
+        R"({"time":"21:05:09-03:00","input":"A0","reading":1,"volts":0.0537109375})",
     };
     for (const char *line : notRecords)
         EXPECT_FALSE(core::ParseRecordLine(line)) << line;
-    EXPECT_TRUE(core::ParseRecordLine(
-        R"( { "time" : "t", "input" : "A0", "reading" : 1, "volts" : 0.0537109375 } )"));
-    EXPECT_TRUE(core::ParseRecordLine("t,A0,1,0.0537109375\r\n"));
+    const auto json = core::ParseRecordLine(
+        R"( { "time" : "2026-03-01T21:05:09Z", "input" : "A0", "reading" : 1, "volts" : 0.0537109375 } )");
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json->moment, (core::RecordMoment{March2 - 3 * 3600'000 - 42, 0}));
+    EXPECT_TRUE(core::ParseRecordLine("2026-03-01 21:05:09.5-03:00,A0,1,0.0537109375\r\n"));
+}
+
+struct TimeCase {
+    const char *name;
+    const char *text;
+    std::optional<core::RecordMoment> moment;
+};
+
+void PrintTo(const TimeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RecordTimes : public testing::TestWithParam<TimeCase>
+{
+};
+
+// The one rule by which the summary, the gaps, the trend and the plots read a record's times:
+// the record's own form, and the shorter forms other programs write.
+TEST_P(RecordTimes, ReadBackAsTheMomentTheyStandFor)
+{
+    EXPECT_EQ(core::ParseRecordTime(GetParam().text), GetParam().moment);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordTimes,
+    testing::Values(
+        TimeCase{"Epoch", "1970-01-01T00:00:00.000+00:00", core::RecordMoment{0, 0}},
+        TimeCase{"WestOfUtc", "2026-03-01T21:05:09.042-03:00", core::RecordMoment{March2, -180}},
+        TimeCase{"EastOfUtcSameMoment", "2026-03-02T01:35:09.042+01:30",
+                 core::RecordMoment{March2, 90}},
+        TimeCase{"UtcAsZ", "2026-03-02T00:05:09.042Z", core::RecordMoment{March2, 0}},
+        TimeCase{"NoFraction", "2026-03-01T21:05:09-03:00", core::RecordMoment{March2 - 42, -180}},
+        TimeCase{"OneDigitOfFraction", "2026-03-01T21:05:09.5-03:00",
+                 core::RecordMoment{March2 - 42 + 500, -180}},
+        TimeCase{"NoSeconds", "2026-03-01T21:05Z",
+                 core::RecordMoment{March2 - 9042 - 180 * 60'000, 0}},
+        TimeCase{"BlankForT", "2026-03-01 21:05:09.042-03:00", core::RecordMoment{March2, -180}},
+        TimeCase{"LeapDay", "2028-02-29T12:00:00.999+00:00", core::RecordMoment{1835438400999, 0}},
+        TimeCase{"NoLeapDay", "2027-02-29T12:00:00.000+00:00", std::nullopt},
+        TimeCase{"HourOutOfRange", "2026-03-01T24:00:00.000+00:00", std::nullopt},
+        TimeCase{"FourDigitsOfFraction", "2026-03-01T21:05:09.0421-03:00", std::nullopt},
+        TimeCase{"EmptyFraction", "2026-03-01T21:05:09.-03:00", std::nullopt},
+        TimeCase{"NoOffset", "2026-03-01T21:05:09.042", std::nullopt},
+        TimeCase{"NoDate", "21:05:09.042-03:00", std::nullopt},
+        TimeCase{"Letters", "2026-0a-01T21:05:09.042-03:00", std::nullopt},
+        TimeCase{"Trailing", "2026-03-01T21:05:09.042-03:00x", std::nullopt},
+        TimeCase{"Empty", "", std::nullopt}),
+    [](const testing::TestParamInfo<TimeCase> &info) { return std::string(info.param.name); });
+
+// What a user types for a plot's range: the same rule, the date and the offset optional.
+TEST(WrittenTimes, DateAndOffsetMayBeLeftOut)
+{
+    constexpr std::int64_t Local = March2 - 180 * 60'000; // 21:05:09.042 on the wall clock
+    const auto local = core::ParseWrittenTime("2026-03-01 21:05");
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->localMilliseconds, Local - 9042);
+    EXPECT_FALSE(local->utcOffsetMinutes);
+    EXPECT_TRUE(local->hasDate);
+    const auto timeOfDay = core::ParseWrittenTime("21:05:09.5");
+    ASSERT_TRUE(timeOfDay);
+    EXPECT_EQ(timeOfDay->localMilliseconds, (21 * 60 + 5) * 60'000 + 9500);
+    EXPECT_FALSE(timeOfDay->hasDate);
+    const auto utc = core::ParseWrittenTime("2026-03-01T21:05:09Z");
+    ASSERT_TRUE(utc);
+    EXPECT_EQ(utc->utcOffsetMinutes, 0);
+    for (const char *bad : {"2026-13-01T21:05", "24:00", "21:05x", "", "21:05:09."})
+        EXPECT_FALSE(core::ParseWrittenTime(bad)) << bad;
 }
 
 } // namespace

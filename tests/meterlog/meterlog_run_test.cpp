@@ -455,7 +455,7 @@ TEST_F(MeterlogRun, SummaryOfARecordedFile)
         const QStringList cells = rows[i + 1].simplified().split(' ');
         ASSERT_EQ(cells.size(), 7) << rows[i + 1].toStdString();
         const std::string input{'A', char('0' + i)};
-        const QString volts = QString::number(double(voltsOf(boardReadings_.at(input))), 'g', 17);
+        const QString volts = QString::number(double(voltsOf(boardReadings_.at(input))), 'f', 3);
         EXPECT_EQ(cells[0].toStdString(), input);
         EXPECT_EQ(cells[1], "3");
         EXPECT_EQ(cells[4], volts) << "min";

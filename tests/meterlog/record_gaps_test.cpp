@@ -10,32 +10,6 @@ namespace
 
 using meterlog::RecordGaps;
 
-struct TimeCase {
-    const char *name;
-    const char *text;
-    std::optional<std::int64_t> milliseconds;
-};
-
-// A record's times back to the moment they stand for, whatever the offset they were written
-// with; anything else is no time.
-TEST(RecordTime, ReadsTheRecordsOwnTimes)
-{
-    const TimeCase cases[] = {
-        {"Epoch", "1970-01-01T00:00:00.000+00:00", 0},
-        {"WestOfUtc", "2026-03-01T21:05:09.042-03:00", 1772409909042},
-        {"EastOfUtcSameMoment", "2026-03-02T01:35:09.042+01:30", 1772409909042},
-        {"LeapDay", "2028-02-29T12:00:00.999+00:00", 1835438400999},
-        {"NoLeapDay", "2027-02-29T12:00:00.000+00:00", std::nullopt},
-        {"HourOutOfRange", "2026-03-01T24:00:00.000+00:00", std::nullopt},
-        {"NoMilliseconds", "2026-03-01T21:05:09-03:00", std::nullopt},
-        {"NoOffset", "2026-03-01T21:05:09.042Z", std::nullopt},
-        {"Letters", "2026-0a-01T21:05:09.042-03:00", std::nullopt},
-        {"Empty", "", std::nullopt},
-    };
-    for (const TimeCase &c : cases)
-        EXPECT_EQ(meterlog::RecordTimeMilliseconds(c.text), c.milliseconds) << c.name;
-}
-
 // Times of a record from a start and the steps between its lines, in milliseconds.
 std::vector<std::string> times(std::int64_t startMs, const std::vector<std::int64_t> &steps)
 {

@@ -222,7 +222,7 @@ meterlog)
     (($(wc -l <"$tmp/run.csv") == 9)) || fail "the record: $(cat "$tmp/run.csv")"
     [[ $(head -n1 "$tmp/run.csv") == time,input,reading,volts ]] || fail "no header"
     grep -q ',A2,512,27.5$' "$tmp/run.csv" || fail "no A2 reading: $(cat "$tmp/run.csv")"
-    "$root/usr/bin/meterlog" --summary "$tmp/run.csv" | grep -q '^A2 .* 27.5 ' ||
+    "$root/usr/bin/meterlog" --summary "$tmp/run.csv" | grep -q '^A2 .* 27.500 ' ||
         fail "meterlog --summary"
     echo "meterlog, unpacked from the package, records the board without a display"
     ;;

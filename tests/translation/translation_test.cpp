@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -239,8 +240,25 @@ TEST_F(WindowLanguage, EnglishLeavesNoSpanishText)
     EXPECT_TRUE(texts.contains(QStringLiteral("THE PORT IS NOT AVAILABLE")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Unknown error.")));
     EXPECT_EQ(trendTitles,
-              (QStringList{QStringLiteral("medidor.example - Trend - recording to r.csv"),
-                           QStringLiteral("medidor.example - Trend - recording to r.csv")}));
+              (QStringList{QStringLiteral("Trend: Volts - recording to r.csv"),
+                           QStringLiteral("Trend: A0, A1, A2, A3 - recording to r.csv")}));
+}
+
+// The trend's save dialogs suggest a file named in the windows' language.
+TEST_F(WindowLanguage, TrendFilesAreNamedInTheWindowsLanguage)
+{
+    for (const auto &[language, stem] :
+         {std::pair{Language::English, "trend-"}, std::pair{Language::Spanish, "tendencia-"}}) {
+        ASSERT_TRUE(platform::UseLanguage(language));
+        const trend::TTrendWindow trend(trend::FourInputCurves());
+        for (const char *suffix : {"png", "csv"}) {
+            const QString name =
+                QFileInfo(trend.SuggestedPath(QString::fromLatin1(suffix))).fileName();
+            EXPECT_TRUE(name.startsWith(QString::fromLatin1(stem))) << show(name);
+            EXPECT_TRUE(name.endsWith(QLatin1Char('.') + QString::fromLatin1(suffix)))
+                << show(name);
+        }
+    }
 }
 
 // In Spanish, and after English was in use, the windows read exactly as they always have.
@@ -283,9 +301,9 @@ TEST_F(WindowLanguage, SpanishIsTheWindowsOwnText)
     expected << QStringLiteral("Copiar las cuatro lecturas")
              << QStringLiteral("Copiar las cuatro lecturas");
     // The trend windows, unimeter's with one curve, quadmeter's with a legend entry for each.
+    expected << QStringLiteral("Tendencia: Voltios") << QStringLiteral("Tendencia: A0, A1, A2, A3");
     for (int window = 0; window < 2; ++window)
-        expected << QStringLiteral("medidor.example - Tendencia")
-                 << QStringLiteral("Toda la &sesión")
+        expected << QStringLiteral("Toda la &sesión")
                  << QStringLiteral("Muestra toda la sesión y la sigue (tecla 0)")
                  << QStringLiteral("Se&guir 2 minutos")
                  << QStringLiteral("Sigue los últimos 2 minutos (tecla Fin)")
@@ -331,8 +349,8 @@ TEST_F(WindowLanguage, SpanishIsTheWindowsOwnText)
             expected << QStringLiteral("Ningún dispositivo");
     }
     EXPECT_EQ(trendTitles,
-              (QStringList{QStringLiteral("medidor.example - Tendencia - grabando en r.csv"),
-                           QStringLiteral("medidor.example - Tendencia - grabando en r.csv")}));
+              (QStringList{QStringLiteral("Tendencia: Voltios - grabando en r.csv"),
+                           QStringLiteral("Tendencia: A0, A1, A2, A3 - grabando en r.csv")}));
     texts.sort();
     expected.sort();
     EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(),

@@ -1,7 +1,9 @@
 #include "platform/readings/trend/axis_ticks.h"
-#include "platform/readings/trend/record_time.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -27,77 +29,107 @@ TEST(AxisTicks, VoltsAtRoundSteps)
     EXPECT_EQ(trend::VoltsTickText(10, 2, ','), "10");
 }
 
+int ThreeHoursWest(std::int64_t)
+{
+    return -180;
+}
+
 TEST(AxisTicks, TimeOnRoundLocalMoments)
 {
-    std::int64_t step = 0;
     // Two minutes, a label each 15 s at most eight.
-    const auto ticks = trend::TimeTicks({Moment, Moment + 2 * Minute}, -180, 9, step);
+    std::int64_t step = trend::TimeStep({Moment, Moment + 2 * Minute}, 9);
     EXPECT_EQ(step, 15'000);
+    const auto ticks = trend::TimeTicks({Moment, Moment + 2 * Minute}, ThreeHoursWest, step);
     ASSERT_FALSE(ticks.empty());
-    EXPECT_EQ(trend::TimeTickText(ticks.front(), -180, step), "21:05:15");
+    EXPECT_EQ(ticks.front().utcOffsetMinutes, -180);
+    EXPECT_EQ(trend::TimeTickText(ticks.front().utcMilliseconds, -180, step), "21:05:15");
     // A day: three-hourly, on the local hour.
-    const auto day = trend::TimeTicks({Moment, Moment + 24 * 60 * Minute}, -180, 9, step);
+    step = trend::TimeStep({Moment, Moment + 24 * 60 * Minute}, 9);
     EXPECT_EQ(step, 3 * 60 * Minute);
-    EXPECT_EQ(trend::TimeTickText(day.front(), -180, step), "00:00");
+    const auto day = trend::TimeTicks({Moment, Moment + 24 * 60 * Minute}, ThreeHoursWest, step);
+    EXPECT_EQ(trend::TimeTickText(day.front().utcMilliseconds, -180, step), "00:00");
     EXPECT_EQ(trend::TimeTickText(Moment, -180, 250), "21:05:09.04");
     EXPECT_EQ(trend::TimeTickText(Moment, -180, 5), "21:05:09.042");
     EXPECT_EQ(trend::LocalDateText(Moment, -180), "01/03/2026");
 }
 
-struct TimeCase {
+// Madrid's 2026: +01:00, +02:00 from 2026-03-29T01:00Z (02:00 becomes 03:00), +01:00 again from
+// 2026-10-25T01:00Z (03:00 becomes 02:00, which comes twice).
+constexpr std::int64_t Hour = 60 * Minute;
+constexpr std::int64_t SpringForward = 1'774'746'000'000;
+constexpr std::int64_t FallBack = 1'792'890'000'000;
+
+int Madrid(std::int64_t utc)
+{
+    return utc >= SpringForward && utc < FallBack ? 120 : 60;
+}
+
+struct ZoneCase {
     const char *name;
-    const char *text;
-    bool ok;
-    std::int64_t localMilliseconds;
-    std::optional<int> offset;
-    bool hasDate;
+    std::int64_t from;
+    std::int64_t to;
+    int maxTicks;
+    std::int64_t step;
+    std::vector<std::string> labels;
+    std::int64_t firstTick;
 };
 
-void PrintTo(const TimeCase &c, std::ostream *os)
+TEST(AxisTicks, TimeOnTheLocalClockAcrossSummerTime)
 {
-    *os << c.name;
-}
-
-class WrittenTimes : public testing::TestWithParam<TimeCase>
-{
-};
-
-TEST_P(WrittenTimes, Parse)
-{
-    const TimeCase &c = GetParam();
-    const auto t = trend::ParseWrittenTime(c.text);
-    ASSERT_EQ(t.has_value(), c.ok);
-    if (!c.ok)
-        return;
-    EXPECT_EQ(t->localMilliseconds, c.localMilliseconds);
-    EXPECT_EQ(t->utcOffsetMinutes, c.offset);
-    EXPECT_EQ(t->hasDate, c.hasDate);
-}
-
-constexpr std::int64_t LocalMoment = Moment - 180 * Minute;
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, WrittenTimes,
-    testing::Values(
-        TimeCase{"RecordTime", "2026-03-01T21:05:09.042-03:00", true, LocalMoment, -180, true},
-        TimeCase{"UtcZ", "2026-03-01T21:05:09Z", true, LocalMoment - 42, 0, true},
-        TimeCase{"LocalWithBlank", "2026-03-01 21:05", true, LocalMoment - 9042, {}, true},
-        TimeCase{"TimeOfDay", "21:05:09.5", true, (21 * 60 + 5) * Minute + 9500, {}, false},
-        TimeCase{"BadMonth", "2026-13-01T21:05", false, 0, {}, false},
-        TimeCase{"BadHour", "24:00", false, 0, {}, false},
-        TimeCase{"Trailing", "21:05x", false, 0, {}, false},
-        TimeCase{"Empty", "", false, 0, {}, false},
-        TimeCase{"NoFraction", "21:05:09.", false, 0, {}, false}),
-    [](const testing::TestParamInfo<TimeCase> &info) { return std::string(info.param.name); });
-
-TEST(WrittenTimes, RecordTimeNeedsDateAndOffset)
-{
-    const auto m = trend::ParseRecordTime("2026-03-01T21:05:09.042-03:00");
-    ASSERT_TRUE(m);
-    EXPECT_EQ(m->utcMilliseconds, Moment);
-    EXPECT_EQ(m->utcOffsetMinutes, -180);
-    EXPECT_FALSE(trend::ParseRecordTime("2026-03-01T21:05:09.042"));
-    EXPECT_FALSE(trend::ParseRecordTime("21:05:09.042-03:00"));
+    const ZoneCase cases[] = {
+        {"SpringHourly",
+         SpringForward - 2 * Hour,
+         SpringForward + 3 * Hour,
+         6,
+         Hour,
+         {"00:00", "01:00", "03:00", "04:00", "05:00", "06:00"},
+         SpringForward - 2 * Hour},
+        {"SpringHalfHours",
+         SpringForward - Hour,
+         SpringForward + Hour,
+         5,
+         30 * Minute,
+         {"01:00", "01:30", "03:00", "03:30", "04:00"},
+         SpringForward - Hour},
+        {"AutumnHourly",
+         FallBack - 3 * Hour,
+         FallBack + 3 * Hour,
+         7,
+         Hour,
+         {"00:00", "01:00", "02:00", "02:00", "03:00", "04:00", "05:00"},
+         FallBack - 3 * Hour},
+        // Six-hourly from 22:00 the day before: the first tick at midnight, then 06:00 local
+        // is seven hours of the clock later.
+        {"AutumnSixHours",
+         FallBack - 5 * Hour,
+         FallBack + 17 * Hour,
+         5,
+         6 * Hour,
+         {"00:00", "06:00", "12:00", "18:00"},
+         FallBack - 3 * Hour},
+        // Days at local midnight: the spring day has 23 hours.
+        {"SpringDays",
+         SpringForward - 3 * Hour,
+         SpringForward + 46 * Hour,
+         3,
+         24 * Hour,
+         {"29/03", "30/03", "31/03"},
+         SpringForward - 2 * Hour},
+    };
+    for (const ZoneCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t step = trend::TimeStep({c.from, c.to}, c.maxTicks);
+        EXPECT_EQ(step, c.step);
+        const auto ticks = trend::TimeTicks({c.from, c.to}, Madrid, step);
+        std::vector<std::string> labels;
+        for (const trend::TimeTick &t : ticks) {
+            EXPECT_EQ(t.utcOffsetMinutes, Madrid(t.utcMilliseconds));
+            labels.push_back(trend::TimeTickText(t.utcMilliseconds, t.utcOffsetMinutes, step));
+        }
+        EXPECT_EQ(labels, c.labels);
+        ASSERT_FALSE(ticks.empty());
+        EXPECT_EQ(ticks.front().utcMilliseconds, c.firstTick);
+    }
 }
 
 } // namespace

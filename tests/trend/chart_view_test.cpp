@@ -16,10 +16,17 @@ TEST(ChartView, FollowsTheLastTwoMinutesAsReadingsCome)
 {
     ChartView view(T0);
     EXPECT_EQ(view.Time(), (TimeRange{T0 - TwoMinutes, T0}));
+    // Until two minutes have passed, the readings there are fill the span.
+    EXPECT_TRUE(view.SetSession(T0, T0, 3.0));
+    EXPECT_EQ(view.Time(), (TimeRange{T0, T0 + 1000})) << "one reading: the second from it";
     EXPECT_TRUE(view.SetSession(T0, T0 + 5000, 3.0));
-    EXPECT_EQ(view.Time(), (TimeRange{T0 + 5000 - TwoMinutes, T0 + 5000}));
+    EXPECT_EQ(view.Time(), (TimeRange{T0, T0 + 5000}));
     EXPECT_EQ(view.Volts(), (VoltsRange{0.0, 12.0}));
     EXPECT_FALSE(view.SetSession(T0, T0 + 5000, 3.0)) << "nothing new, nothing to redraw";
+    view.SetSession(T0, T0 + TwoMinutes, 3.0);
+    EXPECT_EQ(view.Time(), (TimeRange{T0, T0 + TwoMinutes}));
+    view.SetSession(T0, T0 + TwoMinutes + 200, 3.0);
+    EXPECT_EQ(view.Time(), (TimeRange{T0 + 200, T0 + TwoMinutes + 200}));
 }
 
 TEST(ChartView, VoltsGrowFromTheDialToTheScaleWhenAReadingNeedsIt)

@@ -88,7 +88,8 @@ TEST_F(MeterlogPlot, SvgOfTheSizeAskedWithOnePathPerInput)
     EXPECT_TRUE(text.contains("viewBox=\"0 0 800 400\"")) << text.left(600).toStdString();
 }
 
-TEST_F(MeterlogPlot, AxesReadInTheUsersLanguageAndSpanishOtherwise)
+// Like everything else meterlog says, the axes are English, unless the user speaks Spanish.
+TEST_F(MeterlogPlot, AxesAreEnglishUnlessTheUserSpeaksSpanish)
 {
     const struct {
         const char *lang;
@@ -96,13 +97,14 @@ TEST_F(MeterlogPlot, AxesReadInTheUsersLanguageAndSpanishOtherwise)
         const char *notAxis;
     } cases[] = {{"en_GB.UTF-8", ">Volts<", ">Voltios<"},
                  {"es_AR.UTF-8", ">Voltios<", ">Volts<"},
-                 {"de_DE.UTF-8", ">Voltios<", ">Volts<"}};
+                 {"de_DE.UTF-8", ">Volts<", ">Voltios<"},
+                 {"C", ">Volts<", ">Voltios<"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.lang);
         const QString svg = path("axes.svg");
-        const Outcome run = meterlog(
-            {QStringLiteral("--plot"), record_, QStringLiteral("--output"), svg},
-            QString::fromLatin1(c.lang));
+        const Outcome run =
+            meterlog({QStringLiteral("--plot"), record_, QStringLiteral("--output"), svg},
+                     QString::fromLatin1(c.lang));
         ASSERT_EQ(run.status, 0) << run.errors.join(QLatin1Char('\n')).toStdString();
         QFile file(svg);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

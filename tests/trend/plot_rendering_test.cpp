@@ -1,3 +1,4 @@
+#include "tests/support/env_scope.h"
 #include "tests/trend/known_session_checks.h"
 #include "tests/trend/svg_paths.h"
 
@@ -8,9 +9,14 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
 
 namespace
 {
@@ -76,8 +82,8 @@ TEST_F(PlotRendering, SizeInputsAndRangeAsAsked)
 
     // From 10:02 to 10:04 local time: A0 is at 2 V all along (its step comes later).
     trend::RecordSelection range;
-    range.from = trend::ParseWrittenTime("10:02");
-    range.to = trend::ParseWrittenTime("2026-03-01T10:04:00-03:00");
+    range.from = core::ParseWrittenTime("10:02");
+    range.to = core::ParseWrittenTime("2026-03-01T10:04:00-03:00");
     ASSERT_TRUE(range.from && range.to);
     ASSERT_TRUE(plot(csv_, png, range).drawn);
     const QImage ranged(png);
@@ -140,7 +146,7 @@ TEST_P(PlotFailure, SaysWhyInOneLine)
     request.record = record;
     request.output = dir.filePath(QString::fromLatin1(f.output));
     if (f.from)
-        request.selection.from = trend::ParseWrittenTime(f.from);
+        request.selection.from = core::ParseWrittenTime(f.from);
     const auto outcome = trend::RenderPlot(request);
     EXPECT_FALSE(outcome.drawn);
     EXPECT_TRUE(outcome.error.contains(QString::fromLatin1(f.expected)))
@@ -161,6 +167,123 @@ INSTANTIATE_TEST_SUITE_P(
                     Failure{"NeitherPngNorSvg", "2026-03-01T10:00:00.000-03:00,A0,10,0.537109375\n",
                             "out.jpg", nullptr, ".png or .svg"}),
     [](const testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
+
+// Madrid's clocks go from 02:00 to 03:00 at 2026-03-29T01:00Z and from 03:00 back to 02:00 at
+// 2026-10-25T01:00Z.
+constexpr std::int64_t Hour = 60 * Minute;
+constexpr std::int64_t SpringForward = 1'774'746'000'000;
+constexpr std::int64_t FallBack = 1'792'890'000'000;
+
+// A record made in Madrid across a change of summer time, plotted there: the axis reads the
+// clock's time at each moment. Each case: the change, Madrid's offsets before and after, the
+// record's stretch around the change, and moments with the label the axis gives them.
+TEST_F(PlotRendering, TimeAxisReadsTheLocalClockAcrossSummerTime)
+{
+    const EnvScope madrid("TZ", "Europe/Madrid");
+    tzset();
+    const struct {
+        const char *name;
+        std::int64_t change;
+        int before, after;
+        std::int64_t from, to; // from the change
+        std::vector<std::pair<std::int64_t, const char *>> labels;
+    } cases[] = {
+        // 00:00 to 05:00 on the day clocks go forward: the first reading at "00:00", 00:30Z
+        // (a step at 01:30) under "01:30", 01:00Z under "03:00".
+        {"Spring",
+         SpringForward,
+         60,
+         120,
+         -2 * Hour,
+         2 * Hour,
+         {{-2 * Hour, "00:00"}, {-Hour + 30 * Minute, "01:30"}, {0, "03:00"}, {2 * Hour, "05:00"}}},
+        // 00:00 to 05:00 on the day clocks go back: 02:00 and 02:30 come twice.
+        {"Autumn",
+         FallBack,
+         120,
+         60,
+         -3 * Hour,
+         3 * Hour,
+         {{-3 * Hour, "00:00"},
+          {-Hour, "02:00"},
+          {-30 * Minute, "02:30"},
+          {0, "02:00"},
+          {30 * Minute, "02:30"},
+          {Hour, "03:00"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString csv = path("madrid.csv");
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (std::int64_t t = c.change + c.from; t <= c.change + c.to; t += Minute) {
+            core::RecordEntry e = Entry(t, 0, RawFor(t < c.change - 30 * Minute ? 2.0 : 8.0));
+            e.utcOffsetMinutes = t < c.change ? c.before : c.after;
+            file.write(core::RecordLine(e, core::RecordFormat::Csv).c_str());
+        }
+        file.close();
+        const trend::RecordLoad load = trend::LoadRecord(csv, {});
+        ASSERT_TRUE(load.record) << load.error.toStdString();
+        const QSize size(1200, 600);
+        const trend::ChartContent content = trend::PlotContent(*load.record, QStringLiteral("m"));
+        const trend::ChartPainter painter = trend::PlotPainter(size);
+        const trend::PlotArea a = painter.Plot(size, content);
+        const auto labels = painter.TimeLabels(size, content);
+        for (const auto &[since, clock] : c.labels) {
+            const double x = std::floor(trend::XOfTime(a, content.time, c.change + since)) + 0.5;
+            const auto label =
+                std::find_if(labels.begin(), labels.end(),
+                             [&](const trend::TimeLabel &l) { return std::abs(l.x - x) < 0.01; });
+            ASSERT_NE(label, labels.end()) << "a label at " << clock;
+            EXPECT_EQ(label->text.toStdString(), clock);
+        }
+        for (const trend::TimeLabel &l : labels)
+            EXPECT_FALSE(c.change == SpringForward && l.text.startsWith(QStringLiteral("02:")))
+                << "the hour that never was";
+    }
+}
+
+// Saved pictures draw wide lines with their width whatever their slope: a row across a ramp at
+// 45 degrees, rising or falling, crosses the width times the square root of two of line.
+TEST(PlotLines, WideLinesKeepTheirWidthAtEverySlope)
+{
+    constexpr double Width = 4.0;
+    for (const bool rising : {true, false}) {
+        SCOPED_TRACE(rising ? "rising" : "falling");
+        trend::SessionStore store(1);
+        for (int i = 0; i <= 1000; ++i)
+            store.Append(0, SessionStart + i * 100, Offset, std::uint16_t(rising ? i : 1000 - i));
+        trend::ChartContent content;
+        content.store = &store;
+        content.curves.push_back({QStringLiteral("A0"), trend::InputColour(0), true});
+        content.volts = {0.0, trend::VoltsOfRaw(1000)};
+        const QSize size(800, 600);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(14);
+        trend::ChartPainter painter(font);
+        painter.SetLineWidth(Width);
+        const trend::PlotArea a = painter.Plot(size, content);
+        // A reading a pixel up and a pixel across: the ramp's 1000 readings over the height.
+        const double pixelsPerReading = double(a.height) / 1000.0;
+        content.time = {SessionStart,
+                        SessionStart + std::int64_t(100.0 * a.width / pixelsPerReading)};
+        QImage image(size, QImage::Format_RGB32);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            painter.Paint(p, size, content);
+        }
+        for (const double at : {0.25, 0.5, 0.75}) {
+            const int row = a.top + int(at * a.height);
+            int drawn = 0;
+            for (int x = a.left; x < a.left + a.width; ++x)
+                drawn += Drawn(image.pixelColor(x, row), trend::InputColour(0));
+            // 4 px across at 45 degrees is 5.7 px along a row; the readings' steps add a pixel.
+            EXPECT_GE(drawn, int(Width * std::sqrt(2.0))) << "row " << row;
+            EXPECT_LE(drawn, int(Width * std::sqrt(2.0)) + 3) << "row " << row;
+        }
+    }
+}
 
 TEST_F(PlotRendering, SaysHowManyLinesItLeftOut)
 {

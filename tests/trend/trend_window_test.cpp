@@ -1,3 +1,4 @@
+#include "tests/support/env_scope.h"
 #include "tests/support/event_wait.h"
 #include "tests/trend/known_session_checks.h"
 #include "tests/trend/svg_paths.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -31,6 +33,8 @@ using trend::TTrendWindow;
 class TrendWindow : public testing::Test
 {
   protected:
+    // The known session is recorded at -03:00: the user reads it in that zone.
+    TrendWindow() { tzset(); }
     void SetUp() override { window_.show(); }
 
     trend::TTrendChart &chart() { return *window_.Chart(); }
@@ -90,18 +94,21 @@ class TrendWindow : public testing::Test
         return {a.left + int(fx * a.width), a.top + int(fy * a.height)};
     }
 
-    TTrendWindow window_{QStringLiteral("Medidor"), trend::FourInputCurves()};
+    EnvScope zone_{"TZ", "America/Argentina/Buenos_Aires"};
+    TTrendWindow window_{trend::FourInputCurves()};
 };
 
-TEST_F(TrendWindow, TitleNamesTheProgramThenTheTrend)
+TEST_F(TrendWindow, TitleNamesWhatItShows)
 {
-    EXPECT_EQ(window_.windowTitle(), QStringLiteral("Medidor - Tendencia"));
+    EXPECT_EQ(window_.windowTitle().toStdString(), "Tendencia: A0, A1, A2, A3");
     window_.SetTitleSuffix(QStringLiteral("lecturas-20260301-100000.csv"));
-    EXPECT_EQ(window_.windowTitle(),
-              QStringLiteral("Medidor - Tendencia - lecturas-20260301-100000.csv"));
+    EXPECT_EQ(window_.windowTitle().toStdString(),
+              "Tendencia: A0, A1, A2, A3 - lecturas-20260301-100000.csv");
     window_.SetTitleSuffix({});
-    EXPECT_EQ(window_.windowTitle(), QStringLiteral("Medidor - Tendencia"));
+    EXPECT_EQ(window_.windowTitle().toStdString(), "Tendencia: A0, A1, A2, A3");
     EXPECT_TRUE(window_.isWindow());
+    EXPECT_EQ(TTrendWindow(trend::SingleInputCurves()).windowTitle().toStdString(),
+              "Tendencia: Voltios");
 }
 
 TEST_F(TrendWindow, KnownSessionIsDrawnWhereItsReadingsPutIt)
@@ -146,7 +153,7 @@ TEST_F(TrendWindow, LatestValueOfEachCurveForAssistiveTechnologyAndTheLegend)
 
 TEST(TrendWindowSingle, UnimetersOneCurveNeedsNoLegend)
 {
-    TTrendWindow window(QStringLiteral("Voltímetro"), trend::SingleInputCurves());
+    TTrendWindow window(trend::SingleInputCurves());
     EXPECT_TRUE(window.findChildren<QCheckBox *>().isEmpty());
     window.Add(Entry(SessionStart, core::NoInput, 186));
     window.Add(Entry(SessionStart + 100, 2, 10)); // not this window's
@@ -366,6 +373,64 @@ TEST_F(TrendWindow, CursorReadoutGivesTheNearestReading)
     EXPECT_TRUE(shown) << "the readout is shown in the window";
 }
 
+// Madrid's clocks go from 02:00 to 03:00 at 2026-03-29T01:00Z and from 03:00 back to 02:00 at
+// 2026-10-25T01:00Z.
+constexpr std::int64_t Hour = 60 * Minute;
+constexpr std::int64_t SpringForward = 1'774'746'000'000;
+constexpr std::int64_t FallBack = 1'792'890'000'000;
+
+// A reading every ten minutes from two hours before a change of summer time to three after, each
+// with the offset Madrid's clock had (as the meter records it). Pointing at a reading on the
+// hour gives the time the axis's label there gives: the clock's, the hour that never was
+// skipped, the hour that comes twice given twice.
+TEST(TrendWindowZone, ReadoutAndTimeAxisAgreeAcrossSummerTime)
+{
+    const EnvScope madrid("TZ", "Europe/Madrid");
+    tzset();
+    const struct {
+        const char *name;
+        std::int64_t change;
+        int before, after;                                         // offsets in minutes
+        std::vector<std::pair<std::int64_t, const char *>> probes; // from the change
+    } cases[] = {
+        {"Spring", SpringForward, 60, 120, {{-Hour, "01:00"}, {0, "03:00"}, {2 * Hour, "05:00"}}},
+        {"Autumn", FallBack, 120, 60, {{-Hour, "02:00"}, {0, "02:00"}, {Hour, "03:00"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TTrendWindow window(trend::SingleInputCurves());
+        window.resize(900, 560);
+        window.show();
+        for (std::int64_t t = c.change - 2 * Hour; t <= c.change + 3 * Hour; t += 10 * Minute) {
+            core::RecordEntry e = Entry(t, core::NoInput, RawFor(3.0));
+            e.utcOffsetMinutes = t < c.change ? c.before : c.after;
+            window.Add(e);
+        }
+        trend::TTrendChart &chart = *window.Chart();
+        bool refreshed = false;
+        QObject::connect(&chart, &trend::TTrendChart::Refreshed, [&] { refreshed = true; });
+        ASSERT_TRUE(WaitUntil([&] { return refreshed; }));
+        chart.ShowWholeSession();
+        ASSERT_EQ(chart.View().Time(),
+                  (trend::TimeRange{c.change - 2 * Hour, c.change + 3 * Hour}));
+        const trend::PlotArea a = chart.Plot();
+        const auto labels = chart.Painter().TimeLabels(chart.size(), chart.Content({}, false));
+        for (const auto &[since, clock] : c.probes) {
+            const double x = trend::XOfTime(a, chart.View().Time(), c.change + since);
+            QTest::mouseMove(&chart, QPoint(int(std::lround(x)),
+                                            int(trend::YOfVolts(a, chart.View().Volts(), 3.0))));
+            EXPECT_TRUE(chart.Readout().endsWith(QStringLiteral(" a las %1:00.000").arg(clock)))
+                << chart.Readout().toStdString();
+            const auto label =
+                std::find_if(labels.begin(), labels.end(), [&](const trend::TimeLabel &l) {
+                    return std::abs(l.x - (std::floor(x) + 0.5)) < 0.01;
+                });
+            ASSERT_NE(label, labels.end()) << "a label at " << clock;
+            EXPECT_EQ(label->text.toStdString(), clock);
+        }
+    }
+}
+
 TEST_F(TrendWindow, EveryControlIsReachedWithTab)
 {
     window_.activateWindow();
@@ -427,11 +492,19 @@ TEST_F(TrendWindow, SavesTheChartAsPngOrSvg)
     const QString png = dir.filePath(QStringLiteral("chart.png"));
     EXPECT_EQ(window_.SaveImage(png), QString());
     EXPECT_EQ(QImage(png).size(), chart().size());
+    // Titled with what it shows, whatever the window's title says besides.
+    window_.SetTitleSuffix(QStringLiteral("grabando en r.csv"));
     const QString svg = dir.filePath(QStringLiteral("chart.svg"));
     EXPECT_EQ(window_.SaveImage(svg), QString());
     const auto paths = PathsByStroke(svg);
     for (int input = 0; input < 4; ++input)
         EXPECT_EQ(paths.value(trend::InputColour(input).name()), 1) << "A" << input;
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("<title>Tendencia: A0, A1, A2, A3</title>"));
+    EXPECT_TRUE(text.contains(">Tendencia: A0, A1, A2, A3<")) << "the title above the chart";
+    EXPECT_FALSE(text.contains("r.csv"));
     EXPECT_FALSE(window_.SaveImage(dir.filePath(QStringLiteral("chart.bmp"))).isEmpty());
     EXPECT_FALSE(window_.SaveImage(dir.filePath(QStringLiteral("missing/chart.png"))).isEmpty());
 }

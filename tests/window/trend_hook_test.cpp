@@ -42,7 +42,7 @@ TYPED_TEST(TrendHook, ShowsTheWholeSessionWhenOpenedLate)
     ASSERT_NE(trend, nullptr);
     EXPECT_TRUE(trend->isVisible());
     EXPECT_TRUE(trend->isWindow());
-    EXPECT_TRUE(trend->windowTitle().endsWith(QLatin1String(" - Tendencia")))
+    EXPECT_TRUE(trend->windowTitle().startsWith(QLatin1String("Tendencia: ")))
         << trend->windowTitle().toStdString();
     EXPECT_EQ(trend->Session().Size(), this->taken);
 

@@ -61,23 +61,51 @@ std::vector<double> VoltsTicks(const VoltsRange &range, int maxTicks, double &st
     return ticks;
 }
 
-std::vector<std::int64_t> TimeTicks(const TimeRange &range, int utcOffsetMinutes, int maxTicks,
-                                    std::int64_t &stepMilliseconds)
+std::int64_t TimeStep(const TimeRange &range, int maxTicks)
 {
     maxTicks = std::max(2, maxTicks);
-    stepMilliseconds = TimeSteps.back();
     for (const std::int64_t s : TimeSteps)
-        if (range.Span() / s <= maxTicks - 1) {
-            stepMilliseconds = s;
-            break;
+        if (range.Span() / s <= maxTicks - 1)
+            return s;
+    return TimeSteps.back();
+}
+
+std::vector<TimeTick> TimeTicks(const TimeRange &range, const UtcOffsetAt &utcOffsetAt,
+                                std::int64_t stepMilliseconds)
+{
+    // Round in local time, so that hourly ticks fall on the hour and daily ones at midnight: the
+    // range is walked one UTC offset at a time, and where the offset changes before the next
+    // tick, the moment it changes is looked for and the ticks go on from there in the new one.
+    const auto firstRound = [&](std::int64_t from, int offsetMinutes) {
+        const std::int64_t offset = std::int64_t{offsetMinutes} * Minute;
+        return floorDiv(from + offset + stepMilliseconds - 1, stepMilliseconds) * stepMilliseconds -
+               offset;
+    };
+    std::vector<TimeTick> ticks;
+    if (stepMilliseconds <= 0)
+        return ticks;
+    std::int64_t at = range.from; // a moment whose offset is `offset`
+    int offset = utcOffsetAt(at);
+    std::int64_t next = firstRound(at, offset);
+    for (;;) {
+        const std::int64_t probe = std::min(next, range.to);
+        if (probe > at && utcOffsetAt(probe) != offset) {
+            std::int64_t same = at, changed = probe;
+            while (changed - same > 1) {
+                const std::int64_t middle = same + (changed - same) / 2;
+                (utcOffsetAt(middle) == offset ? same : changed) = middle;
+            }
+            at = changed;
+            offset = utcOffsetAt(at);
+            next = firstRound(at, offset);
+            continue;
         }
-    // Round in local time, so that hourly ticks fall on the hour and daily ones at midnight.
-    const std::int64_t offset = std::int64_t{utcOffsetMinutes} * Minute;
-    std::vector<std::int64_t> ticks;
-    std::int64_t local =
-        floorDiv(range.from + offset + stepMilliseconds - 1, stepMilliseconds) * stepMilliseconds;
-    for (; local - offset <= range.to; local += stepMilliseconds)
-        ticks.push_back(local - offset);
+        if (next > range.to)
+            break;
+        ticks.push_back({next, offset});
+        at = next;
+        next += stepMilliseconds;
+    }
     return ticks;
 }
 

@@ -208,7 +208,7 @@ ChartPainter::Layout ChartPainter::LayoutOf(QSize size, const ChartContent &cont
     int maxTicks =
         std::max(2, width / (fm.horizontalAdvance(QStringLiteral("00:00")) + TimeLabelSpacing));
     for (;;) {
-        l.timeTicks = TimeTicks(content.time, content.utcOffsetMinutes, maxTicks, l.timeStep);
+        l.timeStep = TimeStep(content.time, maxTicks);
         std::string widest = TimeTickText(0, 0, l.timeStep);
         std::fill(widest.begin(), widest.end(), '0');
         const std::int64_t labels = content.time.Span() / l.timeStep + 1;
@@ -216,6 +216,17 @@ ChartPainter::Layout ChartPainter::LayoutOf(QSize size, const ChartContent &cont
             labels * (fm.horizontalAdvance(text(widest)) + TimeLabelSpacing) <= width)
             break;
         --maxTicks;
+    }
+    l.timeTicks = TimeTicks(content.time, content.utcOffsetAt, l.timeStep);
+    double previousRight = -1e9;
+    for (const TimeTick &t : l.timeTicks) {
+        const double x = std::floor(XOfTime(l.plot, content.time, t.utcMilliseconds)) + 0.5;
+        QString label = text(TimeTickText(t.utcMilliseconds, t.utcOffsetMinutes, l.timeStep));
+        const int w = fm.horizontalAdvance(label);
+        if (x - w / 2.0 < previousRight + Gap)
+            continue;
+        previousRight = x + w / 2.0;
+        l.timeLabels.push_back({x, std::move(label)});
     }
     return l;
 }
@@ -236,22 +247,40 @@ void ChartPainter::drawCurve(QPainter &p, const std::vector<QPolygonF> &lines,
         return;
     }
     // On pixels, hairline polylines: the one line the rasterizer draws without building an
-    // outline of the whole curve (a noisy day of readings stroked as one wide outline has
-    // millions of crossing edges and takes seconds to fill). A wider line is hairlines side by
-    // side along the diagonal, thickening level and upright stretches alike.
-    p.setPen(QPen(colour, 0.0));
-    const int passes = std::max(1, int(std::ceil(lineWidth_)));
-    const double spread = std::max(0.0, lineWidth_ - 1.0);
-    for (int pass = 0; pass < passes; ++pass) {
-        const double d = passes > 1 ? -spread / 2 + spread * pass / (passes - 1) : 0.0;
+    // outline of the whole curve.
+    if (lineWidth_ <= 1.0) {
+        p.setPen(QPen(colour, 0.0));
         for (const QPolygonF &line : lines)
-            p.drawPolyline(d == 0.0 ? line : line.translated(d, d));
+            p.drawPolyline(line);
+        return;
     }
+    drawWideLines(p, lines, colour);
+}
+
+void ChartPainter::drawWideLines(QPainter &p, const std::vector<QPolygonF> &lines,
+                                 const QColor &colour) const
+{
+    // A wider line has the same width at every slope: a real pen. Drawn as separate segments
+    // with square caps (which close the joins), it takes the rasterizer's own path for wide
+    // lines; a polyline of a noisy day, stroked as outlines with round joins, takes seconds.
+    QPen pen(colour, lineWidth_);
+    pen.setCapStyle(Qt::SquareCap);
+    p.setPen(pen);
+    std::vector<QLineF> segments;
+    for (const QPolygonF &line : lines)
+        for (qsizetype i = 1; i < line.size(); ++i)
+            segments.emplace_back(line[i - 1], line[i]);
+    p.drawLines(segments.data(), int(segments.size()));
 }
 
 PlotArea ChartPainter::Plot(QSize size, const ChartContent &content) const
 {
     return plotLayout(size, content).plot;
+}
+
+std::vector<TimeLabel> ChartPainter::TimeLabels(QSize size, const ChartContent &content) const
+{
+    return LayoutOf(size, content).timeLabels;
 }
 
 QPainterPath ChartPainter::PathOf(const std::vector<QPolygonF> &lines)
@@ -355,20 +384,23 @@ void ChartPainter::PaintSurroundings(QPainter &p, const Layout &l, QSize size,
                    Qt::AlignRight | Qt::AlignVCenter,
                    text(VoltsTickText(v, l.voltsStep, core::DecimalSeparator())));
     }
-    for (const std::int64_t t : l.timeTicks) {
-        const double xx = std::floor(XOfTime(a, content.time, t)) + 0.5;
-        p.setPen(QPen(FrameColour, 0));
+    p.setPen(QPen(FrameColour, 0));
+    for (const TimeTick &t : l.timeTicks) {
+        const double xx = std::floor(XOfTime(a, content.time, t.utcMilliseconds)) + 0.5;
         p.drawLine(QPointF(xx, bottom), QPointF(xx, bottom + TickLength));
-        p.setPen(TextColour);
-        const QString label = text(TimeTickText(t, content.utcOffsetMinutes, l.timeStep));
-        const int w = fm.horizontalAdvance(label);
-        p.drawText(QRectF(xx - w / 2.0 - 1, bottom + TickLength + 2, w + 2, l.lineHeight),
-                   Qt::AlignCenter, label);
+    }
+    p.setPen(TextColour);
+    for (const TimeLabel &label : l.timeLabels) {
+        const int w = fm.horizontalAdvance(label.text);
+        p.drawText(QRectF(label.x - w / 2.0 - 1, bottom + TickLength + 2, w + 2, l.lineHeight),
+                   Qt::AlignCenter, label.text);
     }
 
     // Axis titles: volts up the left side, the local time (and its dates) below.
-    const std::string firstDay = LocalDateText(content.time.from, content.utcOffsetMinutes);
-    const std::string lastDay = LocalDateText(content.time.to, content.utcOffsetMinutes);
+    const std::string firstDay =
+        LocalDateText(content.time.from, content.utcOffsetAt(content.time.from));
+    const std::string lastDay =
+        LocalDateText(content.time.to, content.utcOffsetAt(content.time.to));
     const QString days = firstDay == lastDay
                              ? text(firstDay)
                              : text(firstDay) + QStringLiteral(" \u2013 ") + text(lastDay);
@@ -401,7 +433,8 @@ void ChartPainter::PaintPlot(QPainter &p, const Layout &l, const ChartContent &c
         p.fillRect(
             QRectF(columns.left(), std::floor(YOfVolts(a, content.volts, v)), columns.width(), 1.0),
             GridColour);
-    for (const std::int64_t t : l.timeTicks) {
+    for (const TimeTick &tick : l.timeTicks) {
+        const std::int64_t t = tick.utcMilliseconds;
         const double x = std::floor(XOfTime(a, content.time, t));
         if (x >= columns.left() && x < a.left + a.width) // a tick at the range's end: the frame
             p.fillRect(QRectF(x, a.top, 1.0, a.height), GridColour);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/readings/trend/axis_ticks.h"
 #include "platform/readings/trend/chart_geometry.h"
 #include "platform/readings/trend/chart_view.h"
+#include "platform/readings/trend/local_time.h"
 #include "platform/readings/trend/session_store.h"
 
 #include <QColor>
@@ -31,10 +33,17 @@ struct ChartContent {
     std::vector<CurveLook> curves; // one per curve of the store
     TimeRange time;
     VoltsRange volts;
-    int utcOffsetMinutes = 0; // of the local time the time axis reads in
-    QString title;            // above the plot; none when empty
-    bool legend = false;      // the visible curves' names and colours above the plot
-    QString emptyText;        // in the plot when it holds no reading
+    UtcOffsetAt utcOffsetAt = LocalUtcOffsetMinutes; // the local time the time axis reads in
+    QString title;                                   // above the plot; none when empty
+    bool legend = false; // the visible curves' names and colours above the plot
+    QString emptyText;   // in the plot when it holds no reading
+};
+
+// A label of the time axis: its text, centred on x.
+struct TimeLabel {
+    double x = 0.0;
+    QString text;
+    bool operator==(const TimeLabel &) const = default;
 };
 
 // Draws the session as a strip chart: volts against local time, a grid at round values, one
@@ -55,8 +64,9 @@ class ChartPainter
         PlotArea plot;
         std::vector<double> voltsTicks;
         double voltsStep = 1.0;
-        std::vector<std::int64_t> timeTicks;
+        std::vector<TimeTick> timeTicks;
         std::int64_t timeStep = 1000;
+        std::vector<TimeLabel> timeLabels;
         int titleHeight = 0;
         int legendHeight = 0;
         int lineHeight = 0;
@@ -65,8 +75,9 @@ class ChartPainter
 
     explicit ChartPainter(const QFont &font) : font_(font) {}
 
-    // Width of the curves' lines in pixels. 1 (the default) draws hairlines, by far the
-    // cheapest on pixels: the window redraws with them. Wider lines suit a picture drawn once.
+    // Width of the curves' lines in pixels, the same at every slope. 1 (the default) draws
+    // hairlines, by far the cheapest on pixels: the window redraws with them. Wider lines suit a
+    // picture drawn once.
     void SetLineWidth(double width) { lineWidth_ = width; }
 
     static QColor BackgroundColour();
@@ -86,6 +97,9 @@ class ChartPainter
                            const ChartContent &content) const;
     void PaintPlot(QPainter &painter, const Layout &layout, const ChartContent &content,
                    int fromColumn = 0) const;
+    // The time axis's labels as drawn: left out where one would touch the one before it (the
+    // hour that comes twice when summer time ends, at a step of two hours or more).
+    std::vector<TimeLabel> TimeLabels(QSize size, const ChartContent &content) const;
 
     // The curve's line as drawn on the plot: polylines inside the plot area.
     static std::vector<QPolygonF> CurveLines(const CurveReadings &curve, const PlotArea &area,
@@ -97,6 +111,8 @@ class ChartPainter
     Layout plotLayout(QSize size, const ChartContent &content) const;
     void drawCurve(QPainter &p, const std::vector<QPolygonF> &lines, const QColor &colour) const;
     bool drawsIntoPixels(const QPainter &p) const;
+    void drawWideLines(QPainter &p, const std::vector<QPolygonF> &lines,
+                       const QColor &colour) const;
 
     QFont font_;
     double lineWidth_ = 1.0;

@@ -58,7 +58,12 @@ void ChartView::follow()
 {
     switch (mode_) {
     case Mode::LastMinutes:
-        time_ = {last_ - FollowedSpan.count(), last_};
+        // A session younger than two minutes is shown as it is, from its first reading on,
+        // rather than squeezed into the right edge of an empty span.
+        if (first_ && *first_ > last_ - FollowedSpan.count())
+            time_ = {*first_, std::max(last_, *first_ + std::int64_t{1000})};
+        else
+            time_ = {last_ - FollowedSpan.count(), last_};
         break;
     case Mode::WholeSession: {
         const std::int64_t first = first_.value_or(last_ - FollowedSpan.count());

@@ -31,6 +31,38 @@ std::optional<PictureFormat> PictureFormatOf(const QString &path)
     return std::nullopt;
 }
 
+ChartContent PlotContent(const LoadedRecord &record, const QString &title)
+{
+    ChartContent content;
+    content.store = &record.store;
+    bool inputs = false;
+    for (std::size_t i = 0; i < record.curves.size(); ++i) {
+        content.curves.push_back(
+            {record.curves[i].name, record.curves[i].colour, record.present[i]});
+        inputs = inputs || (record.present[i] && record.curves[i].input >= 0);
+    }
+    content.legend = inputs;
+    content.time = record.range;
+    const double highest = VoltsOfRaw(record.store.HighestRaw().value_or(0));
+    content.volts = {0.0,
+                     highest > ChartView::DialVolts ? ChartView::ScaleVolts : ChartView::DialVolts};
+    content.title = title;
+    return content;
+}
+
+ChartPainter PlotPainter(QSize size)
+{
+    // Text and lines keep their proportion to the picture.
+    const double scale = std::clamp(std::min(double(size.width()) / DesignSize.width(),
+                                             double(size.height()) / DesignSize.height()),
+                                    0.6, 4.0);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(int(std::lround(DesignFontPixels * scale)));
+    ChartPainter painter(font);
+    painter.SetLineWidth(DesignLineWidth * scale);
+    return painter;
+}
+
 PlotOutcome RenderPlot(const PlotRequest &request)
 {
     PlotOutcome outcome;
@@ -48,33 +80,9 @@ PlotOutcome RenderPlot(const PlotRequest &request)
         outcome.error = load.error;
         return outcome;
     }
-    const LoadedRecord &record = *load.record;
-
-    ChartContent content;
-    content.store = &record.store;
-    bool inputs = false;
-    for (std::size_t i = 0; i < record.curves.size(); ++i) {
-        content.curves.push_back(
-            {record.curves[i].name, record.curves[i].colour, record.present[i]});
-        inputs = inputs || (record.present[i] && record.curves[i].input >= 0);
-    }
-    content.legend = inputs;
-    content.time = record.range;
-    const double highest = VoltsOfRaw(record.store.HighestRaw().value_or(0));
-    content.volts = {0.0,
-                     highest > ChartView::DialVolts ? ChartView::ScaleVolts : ChartView::DialVolts};
-    content.utcOffsetMinutes = record.store.LatestUtcOffsetMinutes();
-    content.title = QFileInfo(request.record).completeBaseName();
-
-    // Text and lines keep their proportion to the picture.
-    const double scale = std::clamp(std::min(double(request.size.width()) / DesignSize.width(),
-                                             double(request.size.height()) / DesignSize.height()),
-                                    0.6, 4.0);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(int(std::lround(DesignFontPixels * scale)));
-    ChartPainter painter(font);
-    painter.SetLineWidth(DesignLineWidth * scale);
-
+    const ChartContent content =
+        PlotContent(*load.record, QFileInfo(request.record).completeBaseName());
+    const ChartPainter painter = PlotPainter(request.size);
     const QString written =
         WritePicture(request.output, *format, request.size, content.title,
                      [&](QPainter &p) { painter.Paint(p, request.size, content); });
@@ -83,9 +91,9 @@ PlotOutcome RenderPlot(const PlotRequest &request)
         return outcome;
     }
     outcome.drawn = true;
-    if (record.unreadable > 0)
+    if (load.record->unreadable > 0)
         outcome.note = QStringLiteral("%1 line(s) of %2 are not whole readings and were left out")
-                           .arg(record.unreadable)
+                           .arg(load.record->unreadable)
                            .arg(request.record);
     return outcome;
 }

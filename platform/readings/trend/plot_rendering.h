@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/readings/trend/chart_painter.h"
 #include "platform/readings/trend/record_loading.h"
 
 #include <QSize>
@@ -29,5 +30,10 @@ std::optional<PictureFormat> PictureFormatOf(const QString &path);
 
 // Needs a QGuiApplication (any platform, offscreen included) for the fonts.
 PlotOutcome RenderPlot(const PlotRequest &request);
+
+// What a plot of a loaded record shows, under this title, in the user's local time; and the
+// painter that draws it at a size, its text and lines in proportion to the picture.
+ChartContent PlotContent(const LoadedRecord &record, const QString &title);
+ChartPainter PlotPainter(QSize size);
 
 } // namespace trend

@@ -28,7 +28,7 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 }
 
 // A typed moment as UTC, given the record's first reading.
-std::int64_t resolve(const WrittenTime &t, std::int64_t firstUtc, int firstOffset)
+std::int64_t resolve(const core::WrittenTime &t, std::int64_t firstUtc, int firstOffset)
 {
     const int offset = t.utcOffsetMinutes.value_or(firstOffset);
     std::int64_t local = t.localMilliseconds;
@@ -70,28 +70,28 @@ RecordLoad LoadRecord(const QString &path, const RecordSelection &selection)
         const QByteArray line = file.readLine();
         const auto parsed =
             core::ParseRecordLine(std::string_view(line.constData(), std::size_t(line.size())));
-        const auto moment = parsed ? ParseRecordTime(parsed->time) : std::nullopt;
-        if (!moment) {
+        if (!parsed) {
             const QByteArray blank = line.trimmed();
             if (!blank.isEmpty() && blank.toStdString() + '\n' != core::CsvHeader())
                 ++record.unreadable;
             continue;
         }
+        const core::RecordMoment &moment = parsed->moment;
         if (readings++ == 0) {
-            firstOffset = moment->utcOffsetMinutes;
+            firstOffset = moment.utcOffsetMinutes;
             from =
                 selection.from
-                    ? std::optional(resolve(*selection.from, moment->utcMilliseconds, firstOffset))
+                    ? std::optional(resolve(*selection.from, moment.utcMilliseconds, firstOffset))
                     : std::nullopt;
             to = selection.to
-                     ? std::optional(resolve(*selection.to, moment->utcMilliseconds, firstOffset))
+                     ? std::optional(resolve(*selection.to, moment.utcMilliseconds, firstOffset))
                      : std::nullopt;
         }
         const int curve = curveOfInput(parsed->input);
-        if (!wanted[std::size_t(curve)] || (from && moment->utcMilliseconds < *from) ||
-            (to && moment->utcMilliseconds > *to))
+        if (!wanted[std::size_t(curve)] || (from && moment.utcMilliseconds < *from) ||
+            (to && moment.utcMilliseconds > *to))
             continue;
-        record.store.Append(curve, moment->utcMilliseconds, moment->utcOffsetMinutes,
+        record.store.Append(curve, moment.utcMilliseconds, moment.utcOffsetMinutes,
                             parsed->reading);
         record.present[std::size_t(curve)] = true;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/record_line.h"
 #include "platform/readings/trend/decimation.h"
-#include "platform/readings/trend/record_time.h"
 #include "platform/readings/trend/session_store.h"
 #include "platform/readings/trend/trend_curves.h"
 
@@ -18,8 +18,8 @@ namespace trend
 // time of the record's first reading, and a time of day alone on that reading's day.
 struct RecordSelection {
     std::vector<int> inputs;
-    std::optional<WrittenTime> from;
-    std::optional<WrittenTime> to;
+    std::optional<core::WrittenTime> from;
+    std::optional<core::WrittenTime> to;
 };
 
 // A record read back as a session: one curve per kind of line ("Voltios" for lines without an

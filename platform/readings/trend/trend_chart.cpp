@@ -30,11 +30,6 @@ constexpr double KeyPan = 0.1;     // of the view per arrow press
 constexpr int SmallestBox = 4;     // pixels: anything smaller is a click
 constexpr int MarkRadius = 4;
 
-int localUtcOffsetMinutes()
-{
-    return QDateTime::currentDateTime().offsetFromUtc() / 60;
-}
-
 } // namespace
 
 QString VoltsReadoutText(std::uint16_t raw)
@@ -214,29 +209,20 @@ void TTrendChart::stale()
     update();
 }
 
-int TTrendChart::utcOffsetMinutes() const
-{
-    return store_.Size() > 0 ? store_.LatestUtcOffsetMinutes() : localUtcOffsetMinutes();
-}
-
 const TTrendChart::Shown &TTrendChart::shown() const
 {
     const QSize now = size();
-    const int offset = utcOffsetMinutes();
     if (shown_ && shown_->size == now && shown_->view == view_.Time() &&
-        shown_->volts == view_.Volts() && shown_->mode == view_.CurrentMode() &&
-        shown_->utcOffsetMinutes == offset)
+        shown_->volts == view_.Volts() && shown_->mode == view_.CurrentMode())
         return *shown_;
     Shown s;
     s.size = now;
     s.view = view_.Time();
     s.volts = view_.Volts();
     s.mode = view_.CurrentMode();
-    s.utcOffsetMinutes = offset;
     ChartContent c;
     c.time = s.view;
     c.volts = s.volts;
-    c.utcOffsetMinutes = offset;
     s.time = s.view;
     // Following the last minutes, the view keeps to whole columns so that each second's
     // picture is the last one moved by whole columns.
@@ -256,7 +242,6 @@ ChartContent TTrendChart::content() const
         c.curves.push_back({curves_[i].name, curves_[i].colour, visible_[i]});
     c.time = shown().time;
     c.volts = view_.Volts();
-    c.utcOffsetMinutes = utcOffsetMinutes();
     c.emptyText = tr("Sin lecturas todavía");
     return c;
 }
@@ -309,7 +294,6 @@ void TTrendChart::render()
     d.size = size();
     d.time = c.time;
     d.volts = c.volts;
-    d.utcOffsetMinutes = c.utcOffsetMinutes;
     d.mode = view_.CurrentMode();
     d.visible = visible_;
     d.curves = curvesNow();
@@ -326,12 +310,14 @@ bool TTrendChart::renderFollowing(const ChartContent &c, const ChartPainter::Lay
         return false;
     const Drawn &d = *drawn_;
     if (d.mode != ChartView::Mode::LastMinutes || view_.CurrentMode() != d.mode ||
-        d.size != size() || d.volts != c.volts || d.utcOffsetMinutes != c.utcOffsetMinutes ||
+        d.size != size() || d.volts != c.volts ||
         d.visible != visible_)
         return false;
     ChartPainter::Layout was = d.layout, is = layout;
     was.timeTicks.clear();
     is.timeTicks.clear();
+    was.timeLabels.clear();
+    is.timeLabels.clear();
     if (was != is)
         return false;
     const PlotArea &a = layout.plot;
@@ -631,8 +617,9 @@ void TTrendChart::pointAt(QPoint position)
                     best = d;
                     nearest = at;
                     const StoredReading r = curve.At(p);
-                    const QString moment = QString::fromStdString(
-                        TimeTickText(r.utcMilliseconds, r.utcOffsetMinutes, 1));
+                    // In the local time the axis reads, so that the two always agree.
+                    const QString moment = QString::fromStdString(TimeTickText(
+                        r.utcMilliseconds, LocalUtcOffsetMinutes(r.utcMilliseconds), 1));
                     const QString volts = tr("%1 V").arg(VoltsReadoutText(r.raw));
                     text =
                         curves_.size() > 1

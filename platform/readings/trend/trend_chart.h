@@ -123,7 +123,6 @@ class TTrendChart : public QWidget
         QSize size;
         TimeRange time;
         VoltsRange volts;
-        int utcOffsetMinutes = 0;
         ChartView::Mode mode = ChartView::Mode::Fixed;
         std::vector<bool> visible;
         std::vector<CurveDrawn> curves;
@@ -141,7 +140,6 @@ class TTrendChart : public QWidget
     void paintMoved(QPainter &p);
     void pointAt(QPoint position);
     void setReadout(const QString &text);
-    int utcOffsetMinutes() const;
     ChartContent content() const;
     std::vector<CurveDrawn> curvesNow() const;
 
@@ -168,7 +166,6 @@ class TTrendChart : public QWidget
         TimeRange view;
         VoltsRange volts;
         ChartView::Mode mode = ChartView::Mode::Fixed;
-        int utcOffsetMinutes = 0;
         TimeRange time;
         ChartPainter::Layout layout;
     };

@@ -39,10 +39,8 @@ QIcon swatch(const QColor &colour)
 
 } // namespace
 
-TTrendWindow::TTrendWindow(const QString &programTitle, std::vector<TrendCurve> curves,
-                           QWidget *parent)
-    : QWidget(parent, Qt::Window), programTitle_(programTitle), curves_(std::move(curves)),
-      store_(int(curves_.size()))
+TTrendWindow::TTrendWindow(std::vector<TrendCurve> curves, QWidget *parent)
+    : QWidget(parent, Qt::Window), curves_(std::move(curves)), store_(int(curves_.size()))
 {
     InstallTrendAccessibility();
     updateTitle();
@@ -163,9 +161,17 @@ void TTrendWindow::SetTitleSuffix(const QString &suffix)
     updateTitle();
 }
 
+QString TTrendWindow::TrendName() const
+{
+    QStringList names;
+    for (const TrendCurve &c : curves_)
+        names << c.name;
+    return tr("Tendencia: %1").arg(names.join(QStringLiteral(", ")));
+}
+
 void TTrendWindow::updateTitle()
 {
-    QString title = tr("%1 - Tendencia").arg(programTitle_);
+    QString title = TrendName();
     if (!titleSuffix_.isEmpty())
         title += QStringLiteral(" - ") + titleSuffix_;
     setWindowTitle(title);
@@ -200,12 +206,13 @@ void TTrendWindow::viewModeChanged()
     follow_->setChecked(mode == ChartView::Mode::LastMinutes);
 }
 
-QString TTrendWindow::defaultName(const QString &suffix) const
+QString TTrendWindow::SuggestedPath(const QString &suffix) const
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString name =
-        QStringLiteral("tendencia-%1.%2")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix);
+        QStringLiteral("%1-%2.%3")
+            .arg(tr("tendencia", "start of a saved file's name: lower case, no blanks"),
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix);
     return QDir(dir.isEmpty() ? QDir::homePath() : dir).filePath(name);
 }
 
@@ -215,7 +222,7 @@ QString TTrendWindow::SaveImage(const QString &path)
     if (!format)
         return tr("el nombre debe terminar en .png o .svg");
     const QSize size = chart_->size();
-    const QString title = windowTitle();
+    const QString title = TrendName();
     const ChartContent content = chart_->Content(title, curves_.size() > 1);
     return WritePicture(path, *format, size, title,
                         [&](QPainter &p) { chart_->Painter().Paint(p, size, content); });
@@ -224,9 +231,9 @@ QString TTrendWindow::SaveImage(const QString &path)
 void TTrendWindow::askImage()
 {
     QString selected;
-    QString path =
-        QFileDialog::getSaveFileName(this, tr("Guardar imagen"), defaultName(QStringLiteral("png")),
-                                     tr("Imagen PNG (*.png);;Imagen SVG (*.svg)"), &selected);
+    QString path = QFileDialog::getSaveFileName(
+        this, tr("Guardar imagen"), SuggestedPath(QStringLiteral("png")),
+        tr("Imagen PNG (*.png);;Imagen SVG (*.svg)"), &selected);
     if (path.isEmpty())
         return;
     if (!PictureFormatOf(path))
@@ -277,7 +284,7 @@ void TTrendWindow::askData()
 {
     QString selected;
     QString path = QFileDialog::getSaveFileName(
-        this, tr("Guardar datos"), defaultName(QStringLiteral("csv")),
+        this, tr("Guardar datos"), SuggestedPath(QStringLiteral("csv")),
         tr("Lecturas CSV (*.csv);;Lecturas JSON Lines (*.jsonl)"), &selected);
     if (path.isEmpty())
         return;

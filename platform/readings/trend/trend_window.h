@@ -20,11 +20,11 @@ namespace trend
 class TTrendChart;
 
 // The trend window: the session's readings against time beside a meter's window, in a window of
-// its own ("<program> - Tendencia"). It keeps every reading it is given (up to a day of the
-// four-channel meter), follows the last two minutes live or shows the whole session, zooms and
-// pans, and saves the chart as a picture and the readings as a record.
+// its own named for what it shows ("Tendencia: A0, A1, A2, A3"). It keeps every reading it is
+// given (up to a day of the four-channel meter), follows the last two minutes live or shows the
+// whole session, zooms and pans, and saves the chart as a picture and the readings as a record.
 //
-//     auto *trend = new trend::TTrendWindow(title, trend::FourInputCurves(), form);
+//     auto *trend = new trend::TTrendWindow(trend::FourInputCurves(), form);
 //     connect(form, &TMeterForm::ReadingTaken, trend, &trend::TTrendWindow::Add);
 //     trend->show();
 class TTrendWindow : public QWidget
@@ -32,12 +32,14 @@ class TTrendWindow : public QWidget
     Q_OBJECT
   public:
     // A top-level window even with a parent (which then owns it).
-    TTrendWindow(const QString &programTitle, std::vector<TrendCurve> curves,
-                 QWidget *parent = nullptr);
+    explicit TTrendWindow(std::vector<TrendCurve> curves, QWidget *parent = nullptr);
     ~TTrendWindow() override;
 
     // Added to the title after " - ", e.g. where the readings are being recorded; empty: none.
     void SetTitleSuffix(const QString &suffix);
+    // What the chart shows, "Tendencia: A0, A1, A2, A3": the title of the window and of its
+    // saved pictures.
+    QString TrendName() const;
 
     const SessionStore &Session() const { return store_; }
     TTrendChart *Chart() const { return chart_; }
@@ -49,6 +51,9 @@ class TTrendWindow : public QWidget
     // header), written on a thread of its own from a copy: DataSaved tells how it went.
     void SaveData(const QString &path);
     bool SavingData() const { return saving_; }
+    // Where the save dialogs start: "tendencia-20260301-100000.png" in the user's documents,
+    // named in the windows' language.
+    QString SuggestedPath(const QString &suffix) const;
 
   public slots:
     // One reading of an input the window draws (others are ignored). Costs microseconds: the
@@ -68,9 +73,7 @@ class TTrendWindow : public QWidget
     void viewModeChanged();
     void dataSaved(const QString &path, const QString &error);
     void updateTitle();
-    QString defaultName(const QString &suffix) const;
 
-    QString programTitle_;
     QString titleSuffix_;
     std::vector<TrendCurve> curves_;
     SessionStore store_;
