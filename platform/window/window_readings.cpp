@@ -36,6 +36,13 @@ void WindowReadings::Take(const core::RecordEntry &reading)
     trendWindow()->Add(reading);
 }
 
+void WindowReadings::Dropped()
+{
+    ++dropped_;
+    if (trend_)
+        trend_->SetReadingsDropped(dropped_);
+}
+
 void WindowReadings::ShowTrend()
 {
     trend::TTrendWindow *trend = trendWindow();
@@ -70,6 +77,7 @@ trend::TTrendWindow *WindowReadings::trendWindow()
             program = window_->windowTitle().trimmed();
         trend_ = new trend::TTrendWindow(program, curves_, window_);
         trend_->SetTitleSuffix(trendTitleSuffix());
+        trend_->SetReadingsDropped(dropped_);
     }
     return trend_;
 }

@@ -10,6 +10,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -43,6 +44,9 @@ class WindowReadings : public QObject
     // A completed reading of the window.
     void Take(const core::RecordEntry &reading);
     const std::optional<core::RecordEntry> &LastReading() const { return last_; }
+    // A completed exchange of the window that was not the board's own reading: counted, and
+    // the count shown by the trend.
+    void Dropped();
     // The trend window; none before the first reading or the first ShowTrend.
     trend::TTrendWindow *Trend() const { return trend_; }
 
@@ -64,6 +68,7 @@ class WindowReadings : public QObject
     RecordDialog dialog_ = AskRecordFile;
     RecordFolderMemory folders_;
     std::optional<core::RecordEntry> last_;
+    std::uint64_t dropped_ = 0;
     std::vector<trend::TrendCurve> curves_;
     trend::TTrendWindow *trend_ = nullptr;
     bool trendPlaced_ = false;

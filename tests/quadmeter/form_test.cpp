@@ -181,11 +181,17 @@ TEST_F(QuadmeterForm, ExchangeResumesWhereItStoodAfterDisconnect)
     EXPECT_EQ(form->Exchange().Channel, 2);
 
     board.SetReading(2, 0x0107);
+    board.SetReading(3, 0x0203);
     board.SetAnswering(true);
     click();
-    // The first byte to arrive, the low byte 0x07 of input 2, completes the old exchange.
+    // The first byte to arrive, the low byte 0x07 of input 2, completes the old exchange; a
+    // reading of bytes from two connections is not the board's, and the gauge keeps its 0.
     ASSERT_TRUE(WaitUntil([&] { return form->Exchange().Channel == 3; }, WaitMs));
-    EXPECT_EQ(form->instrumento3->Position(), core::ReadingToVolts(0x07, 0x05));
+    EXPECT_EQ(form->instrumento3->Position(), 0.0f);
+    // The poll goes on from there with readings of the board's own.
+    ASSERT_TRUE(
+        WaitUntil([&] { return form->instrumento4->Position() == voltsOf(0x0203); }, WaitMs));
+    EXPECT_EQ(form->instrumento3->Position(), 0.0f);
 }
 
 TEST_F(QuadmeterForm, DeviceLossIsReportedOnceAndReconnectWorks)
