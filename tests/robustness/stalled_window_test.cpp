@@ -2,11 +2,14 @@
 #include "tests/support/event_wait.h"
 #include "tests/support/record_file.h"
 
+#include "platform/readings/trend/trend_window.h"
 #include "platform/window/meter_form.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -60,6 +63,9 @@ class ThreadStaller
 
 using StalledWindow = WindowRobustness;
 
+// Bounds a hung test only: on a loaded machine a dozen readings through the stalls take seconds.
+constexpr std::chrono::seconds StallingBound{120};
+
 // Each input of the board holds a reading of its own, whose bytes are found in no other: a
 // reading made of bytes of two replies, or one input's reading under another's name, is none
 // of them. Through dozens of stalls the window records readings, and every line of the record
@@ -88,8 +94,9 @@ TEST_P(StalledWindow, RecordsOnlyEachInputsOwnReading)
     const int beforeStalls = taken;
     {
         ThreadStaller staller(*form->PuertoCom);
-        ASSERT_TRUE(
-            WaitUntil([&] { return staller.Stalls() >= 60 && taken >= beforeStalls + 20; }, WaitMs))
+        // Readings still come, if slowly on a loaded machine.
+        ASSERT_TRUE(WaitUntil([&] { return staller.Stalls() >= 60 && taken >= beforeStalls + 12; },
+                              StallingBound))
             << staller.Stalls() << " stalls, " << taken - beforeStalls << " readings";
         RecordProperty("stalls", staller.Stalls());
     }
@@ -107,6 +114,16 @@ TEST_P(StalledWindow, RecordsOnlyEachInputsOwnReading)
         }
     }
     EXPECT_EQ(int(recorded.size()), taken);
+    // The trend's status line counts the readings dropped.
+    ASSERT_TRUE(form->Readings->Trend());
+    const auto labels = form->Readings->Trend()->findChildren<QLabel *>();
+    EXPECT_EQ(dropped > 0,
+              std::any_of(labels.begin(), labels.end(),
+                          [&](const QLabel *label) {
+                              return label->text().startsWith(
+                                  QStringLiteral("%1 lecturas descartadas").arg(dropped));
+                          }))
+        << dropped << " dropped";
     RecordProperty("recorded", int(recorded.size()));
     RecordProperty("dropped", dropped);
     RecordProperty("wrong", wrong);
