@@ -130,6 +130,30 @@ TEST_P(StalledWindow, RecordsOnlyEachInputsOwnReading)
     EXPECT_TRUE(recorder_.boxes.empty());
 }
 
+// A board that leaves out every 25th reply byte: what it owed is given up after a few quiet
+// ticks, so the window goes on taking readings, all of them its input's own, rather than
+// waiting for ever for replies that never come.
+TEST_P(StalledWindow, BoardThatLosesRepliesStillGivesReadings)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        StartBoard({"--reading", "0=0x0123", "--reading", "1=0x0245", "--reading", "2=0x0367",
+                    "--reading", "3=0x0089", "--fixed", "--drop", "25"}));
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    auto *form = qobject_cast<platform::TMeterForm *>(&window_->Widget());
+    ASSERT_TRUE(form);
+    const std::map<int, std::uint16_t> own{
+        {core::NoInput, 0x0123}, {0, 0x0123}, {1, 0x0245}, {2, 0x0367}, {3, 0x0089}};
+    int taken = 0;
+    QObject::connect(form, &platform::TMeterForm::ReadingTaken, [&](const core::RecordEntry &r) {
+        ++taken;
+        EXPECT_EQ(r.reading, own.at(r.input)) << "input " << r.input;
+    });
+    window_->Click();
+    ASSERT_TRUE(window_->Connected());
+    EXPECT_TRUE(WaitUntil([&] { return taken >= 20; }, StallingBound)) << taken << " readings";
+    EXPECT_TRUE(recorder_.boxes.empty());
+}
+
 FOR_BOTH_PROGRAMS(StalledWindow);
 
 } // namespace
