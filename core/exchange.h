@@ -41,6 +41,12 @@ class Exchange
     // A connection opened or closed: what becomes of an exchange in progress is each one's own
     // (the single channel starts afresh, the four channels resume where they stood).
     virtual void ConnectionChanged() = 0;
+    // The line was out of step and what the board owed is given up (nothing of it came for a
+    // while): the exchange waits for the low byte of a new reading, whatever it stood at, so
+    // that the next byte is not taken for the high one. The single channel goes idle until the
+    // next tick, as a new connection leaves it; the four channels keep the input they stood at,
+    // which the next tick asks for again.
+    virtual void Resynchronise() = 0;
 };
 
 } // namespace core

@@ -50,6 +50,9 @@ class FourChannelExchange : public Exchange
     int Input() const override { return Channel; }
     // quadmeter resumes where it stood: connecting and disconnecting leave the exchange as it is.
     void ConnectionChanged() override {}
+    // The next byte is taken as the low byte of Channel's reading; Channel stays, so the input
+    // whose reading was lost is the next one asked for.
+    void Resynchronise() override { RxState = LowByteDue; }
 
     std::uint8_t RxState = LowByteDue;
     std::uint8_t Channel = 0;

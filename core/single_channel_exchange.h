@@ -34,6 +34,8 @@ class SingleChannelExchange : public Exchange
     // unimeter starts every connection afresh: connect and disconnect put the exchange back to
     // idle, and a held low byte is never used.
     void ConnectionChanged() override { Reset(); }
+    // Idle: a held low byte is never used, and the next tick starts afresh.
+    void Resynchronise() override { Reset(); }
     void Reset() { RxState = Idle; }
 
     std::uint8_t RxState = Idle;

@@ -175,16 +175,14 @@ void MeterLogger::tick()
                           .arg(AnswerWatch::MissedInARow));
     exchange_->Tick();
     sync_.Sent(now);
-    pairing_.Sent({ReplyPairing::Kind::Low, exchange_->Input()});
+    pairing_.Ticked(*exchange_);
 }
 
 void MeterLogger::backToStep()
 {
     // What the board owed is lost, and so is any byte the exchange took for part of it.
     pairing_.Clear();
-    exchange_->ConnectionChanged();
-    if (auto *four = dynamic_cast<core::FourChannelExchange *>(exchange_.get()))
-        four->RxState = core::FourChannelExchange::LowByteDue;
+    exchange_->Resynchronise();
 }
 
 void MeterLogger::armSyncCheck()
@@ -222,18 +220,9 @@ void MeterLogger::arrival()
     }
     // The low byte (the exchange has then sent 0xFF), a completed reading, or nothing at all.
     const core::Taken taken = exchange_->Arrival();
-    switch (taken.what) {
-    case core::Taken::What::Nothing:
-        return;
-    case core::Taken::What::LowByte:
-        lowTrusted_ = pairing_.Took(taken.bytesRead, {ReplyPairing::Kind::Low, taken.input});
-        pairing_.Sent({ReplyPairing::Kind::High, taken.input});
-        return;
-    case core::Taken::What::Reading:
-        completed(taken, pairing_.Took(taken.bytesRead, {ReplyPairing::Kind::High, taken.input}) &&
-                             lowTrusted_);
-        return;
-    }
+    const bool trusted = pairing_.Trusted(taken);
+    if (taken.IsReading())
+        completed(taken, trusted);
 }
 
 void MeterLogger::completed(const core::Taken &reading, bool trusted)
@@ -344,7 +333,7 @@ void MeterLogger::reopen()
     // A board that comes back knows nothing of the exchange it was in: a fresh one, with the
     // input picked again, and none of the replies the old connection still owed.
     exchange_ = makeExchange();
-    pairing_ = ReplyPairing();
+    pairing_ = core::ReplyPairing();
     sync_ = LineSync(LineSync::SilenceFor(options_.Period()));
     answers_ = AnswerWatch();
     pickInput();

@@ -2,12 +2,12 @@
 
 #include "core/exchange.h"
 #include "core/record_line.h"
+#include "core/reply_pairing.h"
 #include "meterlog/answer_watch.h"
 #include "meterlog/device_return.h"
 #include "meterlog/line_sync.h"
 #include "meterlog/messages.h"
 #include "meterlog/options.h"
-#include "meterlog/reply_pairing.h"
 #include "meterlog/request_schedule.h"
 #include "platform/readings/reading_recorder.h"
 #include "platform/readings/record_clock.h"
@@ -89,10 +89,9 @@ class MeterLogger : public QObject
     long long requests_ = 0;
     long long leftOut_ = 0;
     QString board_; // "COM1 (/dev/ttyACM0)", or the device given, for every message
-    ReplyPairing pairing_;
+    core::ReplyPairing pairing_;
     LineSync sync_;
     QTimer syncCheck_; // when the line may have been quiet long enough
-    bool lowTrusted_ = false;
     int leftOutInARow_ = 0;
     bool slowSaid_ = false;
     QString lastReading_;

@@ -132,21 +132,22 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(openFailure(), parent)
 
 void TForm1::Timer1Timer()
 {
-    exchange_->Tick();
+    poll(*exchange_);
 }
 
 void TForm1::PuertoComRxChar(int)
 {
-    if (const core::Taken taken = exchange_->Arrival(); taken.IsReading()) {
-        Gauge(taken.input)->SetPosition(taken.volts);
-        announceReading(taken);
+    if (const std::optional<core::Taken> taken = boardReading(*exchange_)) {
+        Gauge(taken->input)->SetPosition(taken->volts);
+        announceReading(*taken);
     }
 }
 
 void TForm1::showConnected()
 {
     // Unlike unimeter, the exchange is left as it stood: the new connection resumes it, with the
-    // input and the reply byte it was waiting for.
+    // input and the reply byte it was waiting for. A reading it completes with a byte of the
+    // new connection is none of the board's, and is dropped.
     Timer1->start();
     Boton1->setText(disconnectCaption());
     Connected = 1;

@@ -363,6 +363,14 @@ Keys: + and - zoom in and out, arrows pan, Backspace returns to the previous vie
         <translation>trend</translation>
     </message>
     <message>
+        <source>%L1 lecturas descartadas (respuesta fuera de turno)</source>
+        <translation>%L1 readings dropped (reply out of turn)</translation>
+    </message>
+    <message>
+        <source>Lecturas cuyos bytes no respondieron cada uno a la única petición pendiente: no se muestran, no se graban ni se publican</source>
+        <translation>Readings whose bytes did not each answer the one request outstanding: not shown, recorded or published</translation>
+    </message>
+    <message>
         <source>el nombre debe terminar en .png o .svg</source>
         <translation>the name must end in .png or .svg</translation>
     </message>

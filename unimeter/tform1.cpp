@@ -131,15 +131,15 @@ TForm1::TForm1(QWidget *parent) : TMeterForm(openFailure(), parent)
 
 void TForm1::Timer1Timer()
 {
-    exchange_->Tick();
+    poll(*exchange_);
 }
 
 void TForm1::PuertoComRxChar(int)
 {
-    if (const core::Taken taken = exchange_->Arrival(); taken.IsReading()) {
-        instrumento1->SetPosition(taken.volts);
-        lcd->SetIndicatorstring(QString::fromStdString(core::VoltsToText(taken.volts)));
-        announceReading(taken);
+    if (const std::optional<core::Taken> taken = boardReading(*exchange_)) {
+        instrumento1->SetPosition(taken->volts);
+        lcd->SetIndicatorstring(QString::fromStdString(core::VoltsToText(taken->volts)));
+        announceReading(*taken);
     }
 }
 

@@ -1,11 +1,11 @@
 #include "platform/window/meter_form.h"
 
 #include "platform/readings/mqtt/mqtt_publisher.h"
+#include "platform/serial/open_failure.h"
 #include "platform/serial/port_description.h"
 #include "platform/serial/port_names.h"
 #include "platform/window/fonts.h"
 #include "platform/window/pictures.h"
-#include "platform/serial/open_failure.h"
 
 #include <QPalette>
 
@@ -93,6 +93,7 @@ void TMeterForm::createPortAndTimer(const VaCommSettings &settings,
     Timer1 = new QTimer(this);
     Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(interval);
+    lostReplies_ = core::LostReplies(interval);
 }
 
 void TMeterForm::wireHandlers(std::vector<trend::TrendCurve> trendCurves)
@@ -108,6 +109,7 @@ void TMeterForm::wireHandlers(std::vector<trend::TrendCurve> trendCurves)
     PuertoCom->OnDeviceLost = [this](const QString &reason) { PuertoComDeviceLost(reason); };
     Readings = new WindowReadings(this, recording_, std::move(trendCurves));
     connect(this, &TMeterForm::ReadingTaken, Readings, &WindowReadings::Take);
+    connect(this, &TMeterForm::ReadingDropped, Readings, &WindowReadings::Dropped);
 }
 
 void TMeterForm::placeActivityMarks(QPoint recordingAt, QPoint publishingAt)
@@ -128,6 +130,7 @@ void TMeterForm::PuertoChange()
 void TMeterForm::Boton1Click()
 {
     if (Connected == 1) {
+        forgetOwedReplies();
         disconnectFromBoard();
         return;
     }
@@ -141,9 +144,41 @@ void TMeterForm::Boton1Click()
                                  e.OpenFailure() ? OpenFailureAdvice(*e.OpenFailure()) : QString());
         OpenFailed = 1;
     }
-    if (OpenFailed == 0)
+    if (OpenFailed == 0) {
+        forgetOwedReplies();
         showConnected();
+    }
     OpenFailed = 0;
+}
+
+void TMeterForm::forgetOwedReplies()
+{
+    pairing_.Clear();
+    lostReplies_.Reset();
+}
+
+void TMeterForm::poll(core::Exchange &exchange)
+{
+    // Requests go out on every tick whatever is owed, as the exchange has it; a board that has
+    // lost what it owed would otherwise leave every later reading untrusted.
+    if (lostReplies_.Lost(pairing_.Owed(), PuertoCom->InputWaiting(),
+                          core::LostReplies::Clock::now()))
+        pairing_.GiveUp();
+    exchange.Tick();
+    pairing_.Ticked(exchange);
+    lostReplies_.Sent(core::LostReplies::Clock::now());
+}
+
+std::optional<core::Taken> TMeterForm::boardReading(core::Exchange &exchange)
+{
+    const core::Taken taken = exchange.Arrival();
+    if (taken.what == core::Taken::What::LowByte)
+        lostReplies_.Sent(core::LostReplies::Clock::now()); // the request for the high byte
+    if (pairing_.Trusted(taken))
+        return taken;
+    if (taken.IsReading())
+        emit ReadingDropped();
+    return std::nullopt;
 }
 
 void TMeterForm::announceReading(const core::Taken &taken)
@@ -180,8 +215,10 @@ void TMeterForm::PublishTo(const mqtt::PublishOptions &options)
 
 void TMeterForm::PuertoComDeviceLost(const QString &reason)
 {
-    if (Connected == 1)
+    if (Connected == 1) {
+        forgetOwedReplies();
         disconnectFromBoard();
+    }
     Application::ShowException(EVaCommError(reason));
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/exchange.h"
+#include "core/lost_replies.h"
 #include "core/record_line.h"
+#include "core/reply_pairing.h"
 #include "platform/readings/record_clock.h"
 #include "platform/readings/window_recording.h"
 #include "platform/serial/vacomm.h"
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform
@@ -43,8 +46,11 @@ struct OpenFailureBox {
 // order, and keeps what is its own: the order of its connect and disconnect steps, its poll and
 // what becomes of its exchange across a connection.
 //
-// Every completed exchange is one reading, raised as ReadingTaken once the window has shown it;
-// whatever else is done with the readings (the recording, for one) listens to that.
+// Every completed exchange whose two bytes were each the board's sole answer to the one request
+// then outstanding is one reading, raised as ReadingTaken once the window has shown it; whatever
+// else is done with the readings (the recording, for one) listens to that. Any other completed
+// exchange (a late byte taken for the reply now due, when the window's thread stalled past a
+// tick) is dropped: the gauge keeps its last true value, and ReadingDropped tells it.
 class TMeterForm : public QWidget
 {
     Q_OBJECT
@@ -91,6 +97,8 @@ class TMeterForm : public QWidget
     // One completed exchange: the moment, the input (core::NoInput for the single channel), the
     // raw reading and its volts.
     void ReadingTaken(const core::RecordEntry &reading);
+    // A completed exchange that was not the board's own reading, left out.
+    void ReadingDropped();
 
   protected:
     TMeterForm(OpenFailureBox openFailure, QWidget *parent);
@@ -110,6 +118,11 @@ class TMeterForm : public QWidget
     // The marks of recording and publishing at these corners of a free spot, after wireHandlers.
     void placeActivityMarks(QPoint recordingAt, QPoint publishingAt);
 
+    // The poll tick: the exchange's request goes out, and is owed its reply.
+    void poll(core::Exchange &exchange);
+    // Bytes arrived: what the exchange completes with them when it is the board's own reading
+    // (else none, and ReadingDropped for a completed one).
+    std::optional<core::Taken> boardReading(core::Exchange &exchange);
     // Raises ReadingTaken for a reading the window's exchange completed, stamped with the time.
     void announceReading(const core::Taken &taken);
 
@@ -118,7 +131,12 @@ class TMeterForm : public QWidget
     virtual void disconnectFromBoard() = 0;
 
   private:
+    // The port opens or closes: whatever the board still owed goes with it.
+    void forgetOwedReplies();
+
     OpenFailureBox openFailure_;
+    core::ReplyPairing pairing_;
+    core::LostReplies lostReplies_;
     RecordClock clock_;
     WindowRecording recording_;
     std::unique_ptr<mqtt::MqttPublisher> publisher_;

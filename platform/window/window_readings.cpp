@@ -77,6 +77,13 @@ void WindowReadings::offerCopies()
     menu_->SetFourReadingsAvailable(!lastOfInput_.empty());
 }
 
+void WindowReadings::Dropped()
+{
+    ++dropped_;
+    if (trend_)
+        trend_->SetReadingsDropped(dropped_);
+}
+
 void WindowReadings::ShowTrend()
 {
     trend::TTrendWindow *trend = trendWindow();
@@ -106,6 +113,7 @@ trend::TTrendWindow *WindowReadings::trendWindow()
     if (!trend_) {
         trend_ = new trend::TTrendWindow(curves_, window_);
         trend_->SetTitleSuffix(trendTitleSuffix());
+        trend_->SetReadingsDropped(dropped_);
     }
     return trend_;
 }

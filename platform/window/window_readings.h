@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <map>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,9 @@ class WindowReadings : public QObject
     // A completed reading of the window.
     void Take(const core::RecordEntry &reading);
     const std::optional<core::RecordEntry> &LastReading() const { return last_; }
+    // A completed exchange of the window that was not the board's own reading: counted, and
+    // the count shown by the trend.
+    void Dropped();
     // The trend window; none before the first reading or the first ShowTrend.
     trend::TTrendWindow *Trend() const { return trend_; }
 
@@ -87,6 +91,7 @@ class WindowReadings : public QObject
     std::map<int, core::RecordEntry> lastOfInput_;
     // The input whose gauge the menu was opened on; none away from the gauges.
     std::optional<int> menuInput_;
+    std::uint64_t dropped_ = 0;
     std::vector<trend::TrendCurve> curves_;
     trend::TTrendWindow *trend_ = nullptr;
     bool trendPlaced_ = false;

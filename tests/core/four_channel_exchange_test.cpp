@@ -228,6 +228,20 @@ TEST_F(FourChannelEdges, ReadsItsListOfInputsInTurn)
     EXPECT_EQ(exchange.Input(), 0);
 }
 
+// Brought back in step after a gap, the exchange waits for a low byte again, of the same input:
+// the next byte is not taken for the high byte of the reading that was lost.
+TEST_F(FourChannelEdges, ResynchroniseWaitsForTheLowByteOfTheSameInput)
+{
+    exchange.Channel = 2;
+    Play("T A:10");
+    exchange.Resynchronise();
+    EXPECT_EQ(exchange.RxState, 0);
+    EXPECT_EQ(exchange.Channel, 2);
+    Play("T A:20 A:01");
+    EXPECT_EQ(line.timeline, "02 ~5ms FE FF 02 ~5ms FE FF");
+    EXPECT_EQ(readings, (std::vector<ChannelReading>{{2, 0x0120}}));
+}
+
 TEST_F(FourChannelEdges, EmptyReadTakesNothingAndKeepsTheState)
 {
     for (const char *setup : {"", "A:10"}) {

@@ -154,6 +154,19 @@ TEST_F(SingleChannelEdges, NormalExchangeGivesTheIndicatorText)
     EXPECT_EQ(core::VoltsToText(taken.volts, '.'), "54.9462890625");
 }
 
+// Brought back in step after a gap, the exchange is idle: a held low byte is never used, and
+// what arrives before the next tick waits for that tick's read.
+TEST_F(SingleChannelEdges, ResynchroniseGoesIdle)
+{
+    Play("T A:10");
+    exchange.Resynchronise();
+    Play("A:20");
+    EXPECT_EQ(exchange.RxState, 0);
+    EXPECT_EQ(line.pending, FakeLine::Bytes("20"));
+    EXPECT_EQ(line.timeline, "FE FF");
+    EXPECT_TRUE(readings.empty());
+}
+
 TEST_F(SingleChannelEdges, EmptyReadTakesNothingAndKeepsTheState)
 {
     for (const char *setup : {"T", "A:10"}) {

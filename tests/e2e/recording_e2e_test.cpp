@@ -6,8 +6,8 @@
 #include "tests/support/env_scope.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/record_file.h"
-#include "unimeter/tform1.h"
 #include "tests/support/window_steps.h"
+#include "unimeter/tform1.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,8 +55,7 @@ float shownVolts(quadmeter::TForm1 &form)
 }
 
 // The record says what the window shows: each line's volts are its reading's, and the last line
-// of each input is what that input's gauge shows. (A reply that a tick overtakes on a loaded
-// machine can pair bytes of two replies; gauge and record then show the same odd reading.)
+// of each input is what that input's gauge shows.
 void expectRecordMatchesGauges(const QString &path, const std::map<std::string, float> &shown)
 {
     std::map<std::string, double> last;
@@ -134,8 +133,8 @@ TEST(RecordingFromTheWindows, QuadmeterRecordsEachInputAndAppendsAcrossReconnect
             },
             WaitMs);
     };
-    // Disconnect between exchanges: one cut mid-exchange is resumed by the next connect with
-    // a reply of the new exchange, which the record shows faithfully but this test cannot name.
+    // Disconnect between exchanges (one cut mid-exchange is resumed by the next connect, and
+    // the reading it completes with a reply of the new connection is dropped).
     const auto disconnectBetweenExchanges = [&](quadmeter::TForm1 &form) {
         ASSERT_TRUE(WaitUntil([&] { return form.Exchange().RxState == 0; }, WaitMs));
         expectRecordMatchesGauges(path, {{"A0", form.Gauge(0)->Position()},

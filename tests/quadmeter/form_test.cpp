@@ -13,6 +13,8 @@
 #include <chrono>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -180,12 +182,29 @@ TEST_F(QuadmeterForm, ExchangeResumesWhereItStoodAfterDisconnect)
     EXPECT_EQ(form->Exchange().RxState, 1);
     EXPECT_EQ(form->Exchange().Channel, 2);
 
-    board.SetReading(2, 0x0107);
+    const std::uint16_t own[] = {0x0011, 0x0022, 0x0107, 0x0203};
+    for (int c = 0; c < 4; ++c)
+        board.SetReading(c, own[c]);
     board.SetAnswering(true);
+    // What the window makes of each completed exchange, in order: the reading it shows, or
+    // none for one it drops, with input 2's gauge as it stood then.
+    std::vector<std::optional<core::RecordEntry>> outcomes;
+    std::vector<float> inputTwoShown;
+    QObject::connect(form.get(), &platform::TMeterForm::ReadingTaken,
+                     [&](const core::RecordEntry &r) { outcomes.emplace_back(r); });
+    QObject::connect(form.get(), &platform::TMeterForm::ReadingDropped, [&] {
+        outcomes.emplace_back();
+        inputTwoShown.push_back(form->instrumento3->Position());
+    });
     click();
-    // The first byte to arrive, the low byte 0x07 of input 2, completes the old exchange.
-    ASSERT_TRUE(WaitUntil([&] { return form->Exchange().Channel == 3; }, WaitMs));
-    EXPECT_EQ(form->instrumento3->Position(), core::ReadingToVolts(0x07, 0x05));
+    // The first byte to arrive, the low byte 0x07 of input 2, completes the old exchange; a
+    // reading of bytes from two connections is not the board's, and the gauge keeps its 0.
+    // The poll goes on from there with readings of the board's own.
+    ASSERT_TRUE(
+        WaitUntil([&] { return !outcomes.empty() && outcomes.back().has_value(); }, WaitMs));
+    ASSERT_FALSE(outcomes.front().has_value());
+    EXPECT_EQ(inputTwoShown.at(0), 0.0f);
+    EXPECT_EQ(outcomes.back()->reading, own[outcomes.back()->input]);
 }
 
 TEST_F(QuadmeterForm, DeviceLossIsReportedOnceAndReconnectWorks)

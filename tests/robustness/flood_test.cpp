@@ -1,6 +1,8 @@
 #include "tests/robustness/window_fixture.h"
 #include "tests/support/event_wait.h"
 
+#include "platform/window/meter_form.h"
+
 #include <QElapsedTimer>
 
 namespace
@@ -47,9 +49,14 @@ TEST_P(Flood, DisconnectDuringTheFloodTakesEffectWithinASecond)
     ASSERT_NO_FATAL_FAILURE(OpenWindow());
     window_->Click();
     ASSERT_TRUE(WaitShows(300));
+    // The noise reaches the exchange: what it completes is none of the board's readings.
+    auto *form = qobject_cast<platform::TMeterForm *>(&window_->Widget());
+    ASSERT_TRUE(form);
+    bool noiseTaken = false;
+    QObject::connect(form, &platform::TMeterForm::ReadingDropped, [&] { noiseTaken = true; });
     board_->Command("flood 1000000000");
     ASSERT_TRUE(WaitForBoardLine("flooding"));
-    ASSERT_TRUE(WaitUntil([&] { return !window_->Shows(300); }, WaitMs)) << "no noise shown";
+    ASSERT_TRUE(WaitUntil([&] { return noiseTaken; }, WaitMs)) << "no noise taken";
 
     QElapsedTimer clock;
     clock.start();

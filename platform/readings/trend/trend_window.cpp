@@ -88,8 +88,11 @@ TTrendWindow::TTrendWindow(std::vector<TrendCurve> curves, QWidget *parent)
     readout_ = new QLabel(this);
     dropped_ = new QLabel(this);
     dropped_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    notTheBoards_ = new QLabel(this);
+    notTheBoards_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto *status = new QHBoxLayout;
     status->addWidget(readout_, 1);
+    status->addWidget(notTheBoards_);
     status->addWidget(dropped_);
 
     auto *layout = new QVBoxLayout(this);
@@ -151,6 +154,17 @@ void TTrendWindow::Add(const core::RecordEntry &reading)
             chart_->SessionChanged();
             return;
         }
+}
+
+void TTrendWindow::SetReadingsDropped(std::uint64_t count)
+{
+    notTheBoards_->setText(
+        count == 0 ? QString()
+                   : tr("%L1 lecturas descartadas (respuesta fuera de turno)").arg(count));
+    notTheBoards_->setToolTip(
+        count == 0 ? QString()
+                   : tr("Lecturas cuyos bytes no respondieron cada uno a la única petición "
+                        "pendiente: no se muestran, no se graban ni se publican"));
 }
 
 void TTrendWindow::SetTitleSuffix(const QString &suffix)

@@ -59,6 +59,9 @@ class TTrendWindow : public QWidget
     // One reading of an input the window draws (others are ignored). Costs microseconds: the
     // chart catches up at its own pace.
     void Add(const core::RecordEntry &reading);
+    // How many of the meter's readings were dropped as not the board's own (a reply taken for
+    // another), shown in the status line from the first one on.
+    void SetReadingsDropped(std::uint64_t count);
 
   signals:
     void DataSaved(const QString &path, const QString &error);
@@ -87,6 +90,7 @@ class TTrendWindow : public QWidget
     QLabel *readout_ = nullptr;
     QLabel *dropped_ = nullptr;
     std::uint64_t droppedShown_ = 0;
+    QLabel *notTheBoards_ = nullptr;
     std::thread saver_;
     bool saving_ = false;
     bool askedForData_ = false;
