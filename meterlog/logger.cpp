@@ -4,8 +4,8 @@
 #include "core/reading.h"
 #include "core/single_channel_exchange.h"
 #include "meterlog/exit_status.h"
-#include "platform/serial/open_failure.h"
-#include "platform/serial/port_names.h"
+#include "serial/open_failure.h"
+#include "serial/port_names.h"
 
 #include <QFile>
 

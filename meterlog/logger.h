@@ -9,9 +9,9 @@
 #include "meterlog/messages.h"
 #include "meterlog/options.h"
 #include "meterlog/request_schedule.h"
-#include "platform/readings/reading_recorder.h"
-#include "platform/readings/record_clock.h"
-#include "platform/serial/vacomm.h"
+#include "record/reading_recorder.h"
+#include "record/record_clock.h"
+#include "serial/vacomm.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -8,14 +8,14 @@
 #include "meterlog/stop_signals.h"
 #include "meterlog/summary.h"
 #include "meters/version.h"
-#include "platform/readings/mqtt/abandoned_thread.h"
-#include "platform/readings/mqtt/mqtt_publisher.h"
-#include "platform/readings/mqtt/publish_options.h"
-#include "platform/readings/reading_recorder.h"
-#include "platform/readings/trend/plot_application.h"
-#include "platform/shell/language.h"
-#include "platform/readings/trend/plot_rendering.h"
-#include "platform/serial/handler_errors.h"
+#include "publish/abandoned_thread.h"
+#include "publish/mqtt_publisher.h"
+#include "publish/publish_options.h"
+#include "record/reading_recorder.h"
+#include "trend/plot_application.h"
+#include "translations/language.h"
+#include "trend/plot_rendering.h"
+#include "serial/handler_errors.h"
 
 #include <QCoreApplication>
 #include <QFile>

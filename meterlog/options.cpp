@@ -4,7 +4,7 @@
 #include "core/four_channel_exchange.h"
 #include "meterlog/request_schedule.h"
 
-#include "platform/readings/trend/plot_application.h"
+#include "trend/plot_application.h"
 
 #include <QCommandLineParser>
 

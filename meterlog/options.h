@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/record_line.h"
-#include "platform/readings/mqtt/publish_options.h"
-#include "platform/readings/trend/plot_rendering.h"
+#include "publish/publish_options.h"
+#include "trend/plot_rendering.h"
 
 #include <QString>
 #include <QStringList>

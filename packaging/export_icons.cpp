@@ -1,8 +1,8 @@
 // Writes a program's icon as the desktop wants it: a scalable SVG and PNGs at the usual sizes,
 // drawn by the very code that draws the window's icon.
 //   export_icons unimeter|quadmeter OUTPUT_DIR
-#include "platform/window/painted_icon.h"
-#include "platform/window/pictures.h"
+#include "window/painted_icon.h"
+#include "window/pictures.h"
 
 #include <QDir>
 #include <QGuiApplication>

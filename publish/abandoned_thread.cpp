@@ -1,4 +1,4 @@
-#include "platform/readings/mqtt/abandoned_thread.h"
+#include "publish/abandoned_thread.h"
 
 #include <atomic>
 #include <cstdio>

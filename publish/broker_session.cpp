@@ -1,8 +1,8 @@
-#include "platform/readings/mqtt/broker_session.h"
+#include "publish/broker_session.h"
 
-#include "platform/readings/mqtt/reading_message.h"
-#include "platform/readings/mqtt/retry_delay.h"
-#include "platform/readings/mqtt/socket_check.h"
+#include "publish/reading_message.h"
+#include "publish/retry_delay.h"
+#include "publish/socket_check.h"
 
 #include <mosquitto.h>
 #include <openssl/ssl.h>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/record_line.h"
-#include "platform/readings/mqtt/outgoing_queue.h"
-#include "platform/readings/mqtt/publish_options.h"
-#include "platform/readings/mqtt/retry_delay.h"
+#include "publish/outgoing_queue.h"
+#include "publish/publish_options.h"
+#include "publish/retry_delay.h"
 
 #include <QObject>
 #include <QSocketNotifier>

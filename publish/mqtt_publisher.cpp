@@ -1,6 +1,6 @@
-#include "platform/readings/mqtt/mqtt_publisher.h"
+#include "publish/mqtt_publisher.h"
 
-#include "platform/readings/mqtt/abandoned_thread.h"
+#include "publish/abandoned_thread.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

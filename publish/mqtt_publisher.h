@@ -1,8 +1,13 @@
 #pragma once
 
+// The publish library (meter_publish): readings sent to an MQTT broker, with the broker's URL
+// and options, a bounded ordered queue and a libmosquitto session on a thread of its own. It
+// uses core/ (the reading's JSON line), Qt Core, libmosquitto and OpenSSL; the windows, the
+// shell's command line and meterlog use it, and it uses none of them.
+
 #include "core/record_line.h"
-#include "platform/readings/mqtt/broker_session.h"
-#include "platform/readings/mqtt/publish_options.h"
+#include "publish/broker_session.h"
+#include "publish/publish_options.h"
 
 #include <QObject>
 #include <QString>

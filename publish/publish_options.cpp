@@ -1,4 +1,4 @@
-#include "platform/readings/mqtt/publish_options.h"
+#include "publish/publish_options.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/readings/mqtt/broker_url.h"
+#include "publish/broker_url.h"
 
 #include <QByteArray>
 #include <QString>

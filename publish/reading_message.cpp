@@ -1,4 +1,4 @@
-#include "platform/readings/mqtt/reading_message.h"
+#include "publish/reading_message.h"
 
 #include <string>
 

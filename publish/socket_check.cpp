@@ -1,4 +1,4 @@
-#include "platform/readings/mqtt/socket_check.h"
+#include "publish/socket_check.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

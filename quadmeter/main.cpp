@@ -1,4 +1,4 @@
-#include "platform/shell/application.h"
+#include "shell/application.h"
 #include "quadmeter/tform1.h"
 
 int main(int argc, char **argv)

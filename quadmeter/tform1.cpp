@@ -3,10 +3,10 @@
 #include "core/reading.h"
 
 #include "core/exchange_timing.h"
-#include "platform/readings/trend/trend_curves.h"
-#include "platform/window/fonts.h"
-#include "platform/window/pictures.h"
-#include "platform/window/publisher.h"
+#include "trend/trend_curves.h"
+#include "window/fonts.h"
+#include "window/pictures.h"
+#include "window/publisher.h"
 
 #include <QCoreApplication>
 

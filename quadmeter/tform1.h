@@ -2,8 +2,8 @@
 
 #include "core/four_channel_exchange.h"
 #include "display/analog_gauge.h"
-#include "platform/window/bevel.h"
-#include "platform/window/meter_form.h"
+#include "window/bevel.h"
+#include "window/meter_form.h"
 #include "quadmeter/vrlabel.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "platform/readings/reading_recorder.h"
+#include "record/reading_recorder.h"
 
 #include "core/record_format_check.h"
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// The record library (meter_record): the CSV file readings are appended to, the clock that
+// stamps its lines, and the name a new record gets. It uses core/ (the record's line) and Qt
+// Core only; the windows and meterlog use it, and it uses none of them, nor the serial line.
+
 #include "core/record_line.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/readings/record_clock.h"
+#include "record/record_clock.h"
 
 #include <QDateTime>
 #include <QTimeZone>

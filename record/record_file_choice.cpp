@@ -1,4 +1,4 @@
-#include "platform/readings/record_file_choice.h"
+#include "record/record_file_choice.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/serial/device_check.h"
+#include "serial/device_check.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "platform/serial/device_holders.h"
+#include "serial/device_holders.h"
 
 #include <QFile>
 

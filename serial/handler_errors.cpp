@@ -1,4 +1,4 @@
-#include "platform/serial/handler_errors.h"
+#include "serial/handler_errors.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "platform/serial/open_failure.h"
+#include "serial/open_failure.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/serial/port_description.h"
-#include "platform/serial/device_holders.h"
+#include "serial/port_description.h"
+#include "serial/device_holders.h"
 
 #include <QSerialPort>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "platform/serial/port_names.h"
-#include "platform/serial/open_failure.h"
+#include "serial/port_names.h"
+#include "serial/open_failure.h"
 
 #include <QFile>
 

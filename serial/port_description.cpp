@@ -1,7 +1,7 @@
-#include "platform/serial/port_description.h"
+#include "serial/port_description.h"
 
-#include "platform/serial/board_adapters.h"
-#include "platform/serial/port_names.h"
+#include "serial/board_adapters.h"
+#include "serial/port_names.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/serial/port_names.h"
+#include "serial/port_names.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "platform/serial/vacomm.h"
+#include "serial/vacomm.h"
 
-#include "platform/serial/device_check.h"
-#include "platform/serial/handler_errors.h"
-#include "platform/serial/port_names.h"
-#include "platform/serial/open_failure.h"
+#include "serial/device_check.h"
+#include "serial/handler_errors.h"
+#include "serial/port_names.h"
+#include "serial/open_failure.h"
 
 #include <QFile>
 #include <QMetaObject>

@@ -1,8 +1,14 @@
 #pragma once
 
+// The serial library (meter_serial): our serial component over QSerialPort, the port names
+// COM1..COM9 and the devices they stand for, why a port cannot be opened and what to do, and
+// where a handler's failure goes. It uses core/ and Qt Core and Serial Port only, so that a
+// program without windows (meterlog) talks to the board through it too; it knows nothing of
+// records, trends, brokers or windows, and none of those may be needed to build it.
+
 #include "core/serial_line.h"
-#include "platform/serial/vacomm_error.h"
-#include "platform/serial/vacomm_settings.h"
+#include "serial/vacomm_error.h"
+#include "serial/vacomm_settings.h"
 
 #include <QObject>
 #include <QSerialPort>

@@ -1,11 +1,10 @@
-#include "platform/shell/application.h"
+#include "shell/application.h"
 
 #include "core/reading.h"
-#include "platform/readings/mqtt/abandoned_thread.h"
-#include "platform/readings/mqtt/publish_options.h"
-#include "platform/shell/display_check.h"
-#include "platform/shell/language.h"
-#include "platform/window/port_list.h"
+#include "publish/abandoned_thread.h"
+#include "publish/publish_options.h"
+#include "shell/display_check.h"
+#include "translations/language.h"
 
 #include <QApplication>
 #include <QFileInfo>

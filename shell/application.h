@@ -1,7 +1,12 @@
 #pragma once
 
-#include "platform/serial/handler_errors.h"
-#include "platform/shell/command_line.h"
+// The shell library (meter_shell): what the window programs start with and around their window:
+// the command line, the display check, the language, the title and the error display. It uses
+// core/, serial/ (ports and the handlers' error display), publish/ (the publishing options),
+// translations/ and Qt Widgets; the programs and window/ use it, and it uses neither.
+
+#include "serial/handler_errors.h"
+#include "shell/command_line.h"
 
 #include <QAbstractButton>
 #include <QString>

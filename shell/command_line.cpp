@@ -1,7 +1,7 @@
-#include "platform/shell/command_line.h"
+#include "shell/command_line.h"
 
 #include "meters/version.h"
-#include "platform/serial/port_names.h"
+#include "serial/port_names.h"
 
 #include <QCommandLineParser>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/readings/mqtt/publish_options.h"
-#include "platform/shell/language.h"
+#include "publish/publish_options.h"
+#include "translations/language.h"
 
 #include <QByteArray>
 #include <QString>

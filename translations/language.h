@@ -1,5 +1,9 @@
 #pragma once
 
+// The language library (meter_language): which language the windows speak, and their English
+// translation built in. Qt Core only, so that meterlog's plots read in the user's language
+// too; everything with a text may use it, and it uses nothing of ours.
+
 #include <QString>
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "platform/readings/trend/axis_ticks.h"
+#include "trend/axis_ticks.h"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "platform/readings/trend/chart_geometry.h"
+#include "trend/chart_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/readings/trend/chart_view.h"
+#include "trend/chart_view.h"
 
 #include <cstdint>
 

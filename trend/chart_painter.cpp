@@ -1,9 +1,9 @@
-#include "platform/readings/trend/chart_painter.h"
+#include "trend/chart_painter.h"
 
 #include "core/reading.h"
-#include "platform/readings/trend/axis_ticks.h"
-#include "platform/readings/trend/column_raster.h"
-#include "platform/readings/trend/decimation.h"
+#include "trend/axis_ticks.h"
+#include "trend/column_raster.h"
+#include "trend/decimation.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/readings/trend/axis_ticks.h"
-#include "platform/readings/trend/chart_geometry.h"
-#include "platform/readings/trend/chart_view.h"
-#include "platform/readings/trend/local_time.h"
-#include "platform/readings/trend/session_store.h"
+#include "trend/axis_ticks.h"
+#include "trend/chart_geometry.h"
+#include "trend/chart_view.h"
+#include "trend/local_time.h"
+#include "trend/session_store.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "platform/readings/trend/chart_view.h"
+#include "trend/chart_view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/readings/trend/decimation.h"
+#include "trend/decimation.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/readings/trend/column_raster.h"
+#include "trend/column_raster.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/readings/trend/curve_readings.h"
+#include "trend/curve_readings.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/readings/trend/extremes.h"
-#include "platform/readings/trend/reading_chunk.h"
+#include "trend/extremes.h"
+#include "trend/reading_chunk.h"
 
 #include <compare>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "platform/readings/trend/decimation.h"
+#include "trend/decimation.h"
 
 #include <algorithm>
 #include <chrono>

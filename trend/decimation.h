@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/readings/trend/curve_readings.h"
+#include "trend/curve_readings.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/readings/trend/local_time.h"
+#include "trend/local_time.h"
 
 #include <QDateTime>
 

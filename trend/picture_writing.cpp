@@ -1,4 +1,4 @@
-#include "platform/readings/trend/picture_writing.h"
+#include "trend/picture_writing.h"
 
 #include <QImage>
 #include <QImageWriter>

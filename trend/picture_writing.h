@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/readings/trend/plot_rendering.h"
+#include "trend/plot_rendering.h"
 
 #include <QSize>
 #include <QString>

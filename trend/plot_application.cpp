@@ -1,4 +1,4 @@
-#include "platform/readings/trend/plot_application.h"
+#include "trend/plot_application.h"
 
 #include <QGuiApplication>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "platform/readings/trend/plot_rendering.h"
+#include "trend/plot_rendering.h"
 
-#include "platform/readings/trend/chart_painter.h"
-#include "platform/readings/trend/picture_writing.h"
+#include "trend/chart_painter.h"
+#include "trend/picture_writing.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/readings/trend/chart_painter.h"
-#include "platform/readings/trend/record_loading.h"
+#include "trend/chart_painter.h"
+#include "trend/record_loading.h"
 
 #include <QSize>
 #include <QString>

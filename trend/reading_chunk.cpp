@@ -1,4 +1,4 @@
-#include "platform/readings/trend/reading_chunk.h"
+#include "trend/reading_chunk.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/readings/trend/extremes.h"
+#include "trend/extremes.h"
 
 #include <array>
 #include <cstddef>

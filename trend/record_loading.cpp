@@ -1,4 +1,4 @@
-#include "platform/readings/trend/record_loading.h"
+#include "trend/record_loading.h"
 
 #include "core/record_line.h"
 

@@ -1,4 +1,4 @@
-#include "platform/readings/trend/session_export.h"
+#include "trend/session_export.h"
 
 #include "core/reading.h"
 

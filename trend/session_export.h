@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/record_line.h"
-#include "platform/readings/trend/session_store.h"
+#include "trend/session_store.h"
 
 #include <functional>
 #include <string_view>

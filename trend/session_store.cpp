@@ -1,4 +1,4 @@
-#include "platform/readings/trend/session_store.h"
+#include "trend/session_store.h"
 
 #include <algorithm>
 

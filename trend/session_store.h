@@ -1,6 +1,11 @@
 #pragma once
 
-#include "platform/readings/trend/curve_readings.h"
+// The trend libraries: meter_trend_model (this store, decimation, scales, the view; plain C++
+// over core/), meter_trend_plot (the chart painter, pictures and meterlog's plots; Qt GUI) and
+// meter_trend (the trend window; Qt Widgets). They use core/ and Qt only; the windows and
+// meterlog use them, and they use neither, nor the serial line or the broker.
+
+#include "trend/curve_readings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "platform/readings/trend/trend_accessible.h"
+#include "trend/trend_accessible.h"
 
-#include "platform/readings/trend/trend_chart.h"
+#include "trend/trend_chart.h"
 
 namespace trend
 {

@@ -1,7 +1,7 @@
-#include "platform/readings/trend/trend_chart.h"
+#include "trend/trend_chart.h"
 
 #include "core/reading.h"
-#include "platform/readings/trend/axis_ticks.h"
+#include "trend/axis_ticks.h"
 
 #include <QAccessible>
 #include <QDateTime>

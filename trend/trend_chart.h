@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/readings/trend/chart_painter.h"
-#include "platform/readings/trend/chart_view.h"
-#include "platform/readings/trend/session_store.h"
-#include "platform/readings/trend/trend_curves.h"
+#include "trend/chart_painter.h"
+#include "trend/chart_view.h"
+#include "trend/session_store.h"
+#include "trend/trend_curves.h"
 
 #include <QImage>
 #include <QPoint>

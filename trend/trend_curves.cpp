@@ -1,4 +1,4 @@
-#include "platform/readings/trend/trend_curves.h"
+#include "trend/trend_curves.h"
 
 #include "core/record_line.h"
 

@@ -1,10 +1,10 @@
-#include "platform/readings/trend/trend_window.h"
+#include "trend/trend_window.h"
 
-#include "platform/readings/trend/picture_writing.h"
-#include "platform/readings/trend/plot_rendering.h"
-#include "platform/readings/trend/session_export.h"
-#include "platform/readings/trend/trend_accessible.h"
-#include "platform/readings/trend/trend_chart.h"
+#include "trend/picture_writing.h"
+#include "trend/plot_rendering.h"
+#include "trend/session_export.h"
+#include "trend/trend_accessible.h"
+#include "trend/trend_chart.h"
 
 #include <QCheckBox>
 #include <QDateTime>

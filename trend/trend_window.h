@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/record_line.h"
-#include "platform/readings/trend/session_store.h"
-#include "platform/readings/trend/trend_curves.h"
+#include "trend/session_store.h"
+#include "trend/trend_curves.h"
 
 #include <QString>
 #include <QWidget>

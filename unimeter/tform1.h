@@ -3,8 +3,8 @@
 #include "core/single_channel_exchange.h"
 #include "display/analog_gauge.h"
 #include "display/liquid_indicator.h"
-#include "platform/window/bevel.h"
-#include "platform/window/meter_form.h"
+#include "window/bevel.h"
+#include "window/meter_form.h"
 
 #include <QLabel>
 

@@ -1,8 +1,8 @@
-#include "platform/window/activity_marks.h"
+#include "window/activity_marks.h"
 
-#include "platform/readings/mqtt/mqtt_publisher.h"
-#include "platform/window/activity_texts.h"
-#include "platform/window/painted_icon.h"
+#include "publish/mqtt_publisher.h"
+#include "window/activity_texts.h"
+#include "window/painted_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>

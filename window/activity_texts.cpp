@@ -1,4 +1,4 @@
-#include "platform/window/activity_texts.h"
+#include "window/activity_texts.h"
 
 #include <QCoreApplication>
 

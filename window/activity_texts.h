@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/readings/mqtt/mqtt_publisher.h"
+#include "publish/mqtt_publisher.h"
 
 #include <QString>
 

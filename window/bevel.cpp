@@ -1,4 +1,4 @@
-#include "platform/window/bevel.h"
+#include "window/bevel.h"
 
 #include <QPainter>
 

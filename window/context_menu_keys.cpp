@@ -1,4 +1,4 @@
-#include "platform/window/context_menu_keys.h"
+#include "window/context_menu_keys.h"
 
 #include <QContextMenuEvent>
 #include <QKeySequence>

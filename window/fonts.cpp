@@ -1,4 +1,4 @@
-#include "platform/window/fonts.h"
+#include "window/fonts.h"
 
 #include <QFontDatabase>
 #include <QStringList>

@@ -1,11 +1,11 @@
-#include "platform/window/meter_form.h"
+#include "window/meter_form.h"
 
-#include "platform/readings/mqtt/mqtt_publisher.h"
-#include "platform/serial/open_failure.h"
-#include "platform/serial/port_description.h"
-#include "platform/serial/port_names.h"
-#include "platform/window/fonts.h"
-#include "platform/window/pictures.h"
+#include "publish/mqtt_publisher.h"
+#include "serial/open_failure.h"
+#include "serial/port_description.h"
+#include "serial/port_names.h"
+#include "window/fonts.h"
+#include "window/pictures.h"
 
 #include <QPalette>
 

@@ -1,16 +1,21 @@
 #pragma once
 
+// The window library (meter_window): the window base both meters share, its small controls,
+// its context menu and what it offers (trend, recording, copying, publishing) and the marks
+// that show them. It uses core/, serial/, record/, publish/, trend/, shell/ and Qt Widgets;
+// only the two window programs (unimeter/, quadmeter/) use it.
+
 #include "core/exchange.h"
 #include "core/lost_replies.h"
 #include "core/record_line.h"
 #include "core/reply_pairing.h"
-#include "platform/readings/record_clock.h"
-#include "platform/readings/window_recording.h"
-#include "platform/serial/vacomm.h"
-#include "platform/shell/application.h"
-#include "platform/window/activity_marks.h"
-#include "platform/window/port_list.h"
-#include "platform/window/window_readings.h"
+#include "record/record_clock.h"
+#include "window/window_recording.h"
+#include "serial/vacomm.h"
+#include "shell/application.h"
+#include "window/activity_marks.h"
+#include "window/port_list.h"
+#include "window/window_readings.h"
 
 #include <QIcon>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "platform/window/painted_icon.h"
+#include "window/painted_icon.h"
 
 #include <QApplication>
 #include <QIconEngine>

@@ -1,6 +1,6 @@
-#include "platform/window/pictures.h"
+#include "window/pictures.h"
 
-#include "platform/window/painted_icon.h"
+#include "window/painted_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
-#include "platform/window/port_list.h"
+#include "window/port_list.h"
 
-#include "platform/serial/port_names.h"
+#include "serial/port_names.h"
 
 #include <QLineEdit>
 

@@ -1,4 +1,4 @@
-#include "platform/window/readings_menu.h"
+#include "window/readings_menu.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "platform/window/record_dialog.h"
+#include "window/record_dialog.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

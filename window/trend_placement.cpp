@@ -1,4 +1,4 @@
-#include "platform/window/trend_placement.h"
+#include "window/trend_placement.h"
 
 #include <algorithm>
 

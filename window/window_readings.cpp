@@ -1,9 +1,9 @@
-#include "platform/window/window_readings.h"
+#include "window/window_readings.h"
 
 #include "core/reading.h"
 #include "core/reading_summary.h"
-#include "platform/readings/trend/trend_window.h"
-#include "platform/window/trend_placement.h"
+#include "trend/trend_window.h"
+#include "window/trend_placement.h"
 
 #include <QClipboard>
 #include <QDateTime>

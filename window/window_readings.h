@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/record_line.h"
-#include "platform/readings/record_file_choice.h"
-#include "platform/readings/trend/trend_curves.h"
-#include "platform/readings/window_recording.h"
-#include "platform/window/context_menu_keys.h"
-#include "platform/window/readings_menu.h"
-#include "platform/window/record_dialog.h"
+#include "record/record_file_choice.h"
+#include "trend/trend_curves.h"
+#include "window/window_recording.h"
+#include "window/context_menu_keys.h"
+#include "window/readings_menu.h"
+#include "window/record_dialog.h"
 
 #include <QObject>
 

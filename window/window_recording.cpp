@@ -1,6 +1,6 @@
-#include "platform/readings/window_recording.h"
+#include "window/window_recording.h"
 
-#include "platform/serial/handler_errors.h"
+#include "serial/handler_errors.h"
 
 #include <QCoreApplication>
 

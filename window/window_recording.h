@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/record_line.h"
-#include "platform/readings/reading_recorder.h"
+#include "record/reading_recorder.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // without and with recording every reading to a file. Then meterlog's CPU share while it logs
 // the simulated board at 50 ms per request, in both of its polls.
 #include "bench/support/child_run.h"
-#include "platform/shell/application.h"
+#include "shell/application.h"
 #include "quadmeter/tform1.h"
 #include "tests/support/window_steps.h"
 #include "unimeter/tform1.h"

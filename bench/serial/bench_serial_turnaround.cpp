@@ -4,7 +4,7 @@
 #include "bench/serial/pty_peer.h"
 #include "core/reading.h"
 #include "core/single_channel_exchange.h"
-#include "platform/serial/vacomm.h"
+#include "serial/vacomm.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -4,7 +4,7 @@
 // worst, and the earliest, which would be negative for a tick that came early) and the longest
 // gap between two completed readings.
 //   bench_soak [--seconds N]
-#include "platform/shell/application.h"
+#include "shell/application.h"
 #include "quadmeter/tform1.h"
 #include "tests/support/window_steps.h"
 #include "unimeter/tform1.h"

@@ -10,15 +10,15 @@
 //     closed and open (target: open at most 1.5 times closed).
 #include "bench/support/child_run.h"
 #include "core/reading.h"
-#include "platform/readings/trend/chart_painter.h"
-#include "platform/readings/trend/decimation.h"
-#include "platform/readings/trend/session_store.h"
-#include "platform/readings/trend/trend_chart.h"
-#include "platform/readings/trend/trend_window.h"
-#include "platform/window/window_readings.h"
+#include "trend/chart_painter.h"
+#include "trend/decimation.h"
+#include "trend/session_store.h"
+#include "trend/trend_chart.h"
+#include "trend/trend_window.h"
+#include "window/window_readings.h"
 #include "quadmeter/tform1.h"
 
-#include "platform/shell/application.h"
+#include "shell/application.h"
 
 #include <QApplication>
 #include <QChart>

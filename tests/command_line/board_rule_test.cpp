@@ -1,4 +1,4 @@
-#include "platform/serial/board_adapters.h"
+#include "serial/board_adapters.h"
 
 #include <QFile>
 #include <QRegularExpression>

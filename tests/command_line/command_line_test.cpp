@@ -1,4 +1,4 @@
-#include "platform/shell/command_line.h"
+#include "shell/command_line.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "platform/shell/display_check.h"
+#include "shell/display_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/serial/port_description.h"
+#include "serial/port_description.h"
 
 #include <gtest/gtest.h>
 

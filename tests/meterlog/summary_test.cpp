@@ -1,6 +1,6 @@
 #include "meterlog/record_gaps.h"
 #include "meterlog/summary.h"
-#include "platform/readings/trend/record_loading.h"
+#include "trend/record_loading.h"
 
 #include <QFile>
 #include <QTemporaryDir>

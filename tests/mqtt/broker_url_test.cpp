@@ -1,4 +1,4 @@
-#include "platform/readings/mqtt/broker_url.h"
+#include "publish/broker_url.h"
 
 #include <gtest/gtest.h>
 

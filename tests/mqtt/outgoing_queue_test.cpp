@@ -1,4 +1,4 @@
-#include "platform/readings/mqtt/outgoing_queue.h"
+#include "publish/outgoing_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/readings/mqtt/mqtt_publisher.h"
-#include "platform/readings/mqtt/publish_options.h"
-#include "platform/readings/mqtt/reading_message.h"
-#include "platform/readings/mqtt/retry_delay.h"
+#include "publish/mqtt_publisher.h"
+#include "publish/publish_options.h"
+#include "publish/reading_message.h"
+#include "publish/retry_delay.h"
 
 #include <QCommandLineParser>
 #include <QFile>

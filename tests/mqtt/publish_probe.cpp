@@ -5,8 +5,8 @@
 // input (status 0), on a refused login (status 3), or on bad options (status 2).
 #include "core/reading.h"
 #include "core/record_line.h"
-#include "platform/readings/mqtt/mqtt_publisher.h"
-#include "platform/readings/mqtt/publish_options.h"
+#include "publish/mqtt_publisher.h"
+#include "publish/publish_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

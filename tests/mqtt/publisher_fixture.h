@@ -2,7 +2,7 @@
 
 #include "core/reading.h"
 #include "core/record_line.h"
-#include "platform/readings/mqtt/mqtt_publisher.h"
+#include "publish/mqtt_publisher.h"
 
 #include "tests/support/event_wait.h"
 #include "tests/support/mqtt_subscriber.h"

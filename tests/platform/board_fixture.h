@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/serial/vacomm.h"
+#include "serial/vacomm.h"
 #include "tests/support/boardsim_process.h"
 #include "tests/support/env_scope.h"
 

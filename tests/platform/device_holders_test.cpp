@@ -1,7 +1,7 @@
-#include "platform/serial/device_holders.h"
-#include "platform/serial/open_failure.h"
+#include "serial/device_holders.h"
+#include "serial/open_failure.h"
 #include "posix_terminal/raw_pseudo_terminal.h"
-#include "platform/serial/vacomm.h"
+#include "serial/vacomm.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,5 +1,5 @@
-#include "platform/serial/port_names.h"
-#include "platform/serial/vacomm_error.h"
+#include "serial/port_names.h"
+#include "serial/vacomm_error.h"
 #include "tests/platform/test_printers.h"
 #include "tests/support/env_scope.h"
 

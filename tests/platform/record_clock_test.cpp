@@ -1,4 +1,4 @@
-#include "platform/readings/record_clock.h"
+#include "record/record_clock.h"
 #include "tests/support/env_scope.h"
 
 #include <gtest/gtest.h>

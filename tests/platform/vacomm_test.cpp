@@ -1,9 +1,9 @@
-#include "platform/shell/application.h"
+#include "shell/application.h"
 #include "tests/platform/board_fixture.h"
 #include "tests/platform/raw_port.h"
 #include "tests/platform/test_printers.h"
 #include "tests/support/event_wait.h"
-#include "platform/serial/open_failure.h"
+#include "serial/open_failure.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "tests/robustness/window_fixture.h"
 #include "tests/support/event_wait.h"
 
-#include "platform/window/meter_form.h"
+#include "window/meter_form.h"
 
 #include <QElapsedTimer>
 

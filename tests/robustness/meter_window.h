@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/serial/vacomm.h"
+#include "serial/vacomm.h"
 
 #include <QPushButton>
 #include <QString>

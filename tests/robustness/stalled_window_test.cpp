@@ -2,8 +2,8 @@
 #include "tests/support/event_wait.h"
 #include "tests/support/record_file.h"
 
-#include "platform/readings/trend/trend_window.h"
-#include "platform/window/meter_form.h"
+#include "trend/trend_window.h"
+#include "window/meter_form.h"
 
 #include <QLabel>
 #include <QTemporaryDir>

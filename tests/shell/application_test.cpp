@@ -1,4 +1,4 @@
-#include "platform/shell/application.h"
+#include "shell/application.h"
 #include "tests/support/box_recorder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/window/bevel.h"
-#include "platform/window/port_list.h"
+#include "window/bevel.h"
+#include "window/port_list.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "platform/window/pictures.h"
+#include "window/pictures.h"
 
 #include <QImage>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "platform/shell/application.h"
+#include "shell/application.h"
 
 #include <gtest/gtest.h>
 

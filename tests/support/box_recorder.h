@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/shell/application.h"
+#include "shell/application.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "platform/shell/language.h"
+#include "translations/language.h"
 
 #include <QCoreApplication>
 

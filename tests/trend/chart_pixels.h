@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/readings/trend/chart_geometry.h"
-#include "platform/readings/trend/trend_curves.h"
+#include "trend/chart_geometry.h"
+#include "trend/trend_curves.h"
 
 #include <QColor>
 #include <QImage>

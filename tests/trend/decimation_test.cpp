@@ -1,6 +1,6 @@
-#include "platform/readings/trend/column_raster.h"
-#include "platform/readings/trend/decimation.h"
-#include "platform/readings/trend/session_store.h"
+#include "trend/column_raster.h"
+#include "trend/decimation.h"
+#include "trend/session_store.h"
 
 #include <gtest/gtest.h>
 

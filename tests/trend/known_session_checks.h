@@ -3,8 +3,8 @@
 #include "tests/trend/chart_pixels.h"
 #include "tests/trend/record_fixture.h"
 
-#include "platform/readings/trend/decimation.h"
-#include "platform/readings/trend/trend_curves.h"
+#include "trend/decimation.h"
+#include "trend/trend_curves.h"
 
 #include <QImage>
 

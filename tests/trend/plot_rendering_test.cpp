@@ -2,10 +2,10 @@
 #include "tests/trend/known_session_checks.h"
 #include "tests/trend/svg_paths.h"
 
-#include "platform/readings/trend/decimation.h"
-#include "platform/readings/trend/plot_application.h"
-#include "platform/readings/trend/plot_rendering.h"
-#include "platform/readings/trend/trend_curves.h"
+#include "trend/decimation.h"
+#include "trend/plot_application.h"
+#include "trend/plot_rendering.h"
+#include "trend/trend_curves.h"
 
 #include <QFile>
 #include <QImage>

@@ -3,8 +3,8 @@
 #include "tests/trend/known_session_checks.h"
 #include "tests/trend/svg_paths.h"
 
-#include "platform/readings/trend/trend_chart.h"
-#include "platform/readings/trend/trend_window.h"
+#include "trend/trend_chart.h"
+#include "trend/trend_window.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -2,9 +2,9 @@
 // over nothing the window places), what they say (the file; the broker's state and the readings
 // waiting for it), in the window's language and to assistive technology, following a real
 // broker that goes away and comes back, or refuses the login.
-#include "platform/readings/mqtt/broker_url.h"
-#include "platform/readings/mqtt/mqtt_publisher.h"
-#include "platform/shell/language.h"
+#include "publish/broker_url.h"
+#include "publish/mqtt_publisher.h"
+#include "translations/language.h"
 #include "quadmeter/tform1.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/meter_form_fixture.h"

@@ -1,6 +1,6 @@
 #include "core/reading.h"
 #include "core/reading_summary.h"
-#include "platform/readings/trend/trend_window.h"
+#include "trend/trend_window.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/record_file.h"
 #include "tests/window/window_menu_fixture.h"

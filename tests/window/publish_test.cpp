@@ -2,8 +2,8 @@
 // payloads a subscriber sees, "offline" when the window closes, and a broker that is away or
 // refuses the login costing the window nothing: one line on standard error, no box.
 #include "core/record_line.h"
-#include "platform/readings/mqtt/broker_url.h"
-#include "platform/readings/mqtt/mqtt_publisher.h"
+#include "publish/broker_url.h"
+#include "publish/mqtt_publisher.h"
 #include "quadmeter/tform1.h"
 #include "tests/support/boardsim_process.h"
 #include "tests/support/box_recorder.h"

@@ -1,6 +1,6 @@
-#include "platform/readings/record_file_choice.h"
-#include "platform/shell/language.h"
-#include "platform/window/record_dialog.h"
+#include "record/record_file_choice.h"
+#include "translations/language.h"
+#include "window/record_dialog.h"
 #include "tests/support/settings_scope.h"
 
 #include <QDir>

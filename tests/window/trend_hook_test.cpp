@@ -1,5 +1,5 @@
-#include "platform/readings/trend/trend_window.h"
-#include "platform/window/trend_placement.h"
+#include "trend/trend_window.h"
+#include "window/trend_placement.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/record_file.h"
 #include "tests/window/window_menu_fixture.h"

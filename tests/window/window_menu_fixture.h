@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/window/readings_menu.h"
-#include "platform/window/window_readings.h"
+#include "window/readings_menu.h"
+#include "window/window_readings.h"
 #include "quadmeter/tform1.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/meter_form_fixture.h"
