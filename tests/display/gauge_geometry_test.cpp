@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 namespace display
 {
@@ -18,6 +19,23 @@ GaugeSettings Unimeter()
     GaugeSettings s;
     s.Angle = 90;
     return s;
+}
+
+// The gauges as the two windows size them: unimeter's one and quadmeter's three sizes.
+struct GaugeOnItsWindow {
+    const char *name;
+    GaugeSettings settings;
+    QSize size;
+};
+
+std::vector<GaugeOnItsWindow> WindowGauges()
+{
+    return {
+        {"unimeter", Unimeter(), {385, 297}},
+        {"quadmeter instrumento1", GaugeSettings{}, {297, 209}},
+        {"quadmeter instrumento3", GaugeSettings{}, {305, 225}},
+        {"quadmeter instrumento4", GaugeSettings{}, {297, 225}},
+    };
 }
 
 TEST(RoundHalfEven, RoundsHalvesToTheEvenNeighbour)
@@ -199,17 +217,7 @@ TEST(Needle, QuadmeterStopsForEveryGaugeSize)
 // it would cross the margin's line, so on a stop it never runs out of the dial.
 TEST(Needle, PastTheEndMarksTheTipStaysOnTheFace)
 {
-    const struct {
-        const char *name;
-        GaugeSettings settings;
-        QSize size;
-    } rows[] = {
-        {"unimeter", Unimeter(), {385, 297}},
-        {"quadmeter instrumento1", GaugeSettings{}, {297, 209}},
-        {"quadmeter instrumento3", GaugeSettings{}, {305, 225}},
-        {"quadmeter instrumento4", GaugeSettings{}, {297, 225}},
-    };
-    for (const auto &row : rows) {
+    for (const GaugeOnItsWindow &row : WindowGauges()) {
         SCOPED_TRACE(row.name);
         const GaugeGeometry g = ComputeGeometry(row.size, row.settings);
         const QRect margin(10, 10, row.size.width() - 20, row.size.height() - 20);
@@ -243,17 +251,7 @@ TEST(Needle, PastTheEndMarksTheTipStaysOnTheFace)
 // resting needle by a clear gap, away from the hub; nowhere when the text is too wide to fit.
 TEST(RangeValueBox, BesideTheSignClearOfTheNeedle)
 {
-    const struct {
-        const char *name;
-        GaugeSettings settings;
-        QSize size;
-    } rows[] = {
-        {"unimeter", Unimeter(), {385, 297}},
-        {"quadmeter instrumento1", GaugeSettings{}, {297, 209}},
-        {"quadmeter instrumento3", GaugeSettings{}, {305, 225}},
-        {"quadmeter instrumento4", GaugeSettings{}, {297, 225}},
-    };
-    for (const auto &row : rows) {
+    for (const GaugeOnItsWindow &row : WindowGauges()) {
         SCOPED_TRACE(row.name);
         const GaugeGeometry g = ComputeGeometry(row.size, row.settings);
         const QRect margin(10, 10, row.size.width() - 20, row.size.height() - 20);
@@ -302,17 +300,7 @@ TEST(Needle, WithoutAScaleTheNeedleStaysOnTheStart)
 // the side the value left the scale, pointing further that way.
 TEST(RangeSign, BesideTheStopInsideTheMargin)
 {
-    const struct {
-        const char *name;
-        GaugeSettings settings;
-        QSize size;
-    } rows[] = {
-        {"unimeter", Unimeter(), {385, 297}},
-        {"quadmeter instrumento1", GaugeSettings{}, {297, 209}},
-        {"quadmeter instrumento3", GaugeSettings{}, {305, 225}},
-        {"quadmeter instrumento4", GaugeSettings{}, {297, 225}},
-    };
-    for (const auto &row : rows) {
+    for (const GaugeOnItsWindow &row : WindowGauges()) {
         SCOPED_TRACE(row.name);
         const GaugeGeometry g = ComputeGeometry(row.size, row.settings);
         const QRect margin(10, 10, row.size.width() - 20, row.size.height() - 20);
