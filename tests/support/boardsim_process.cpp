@@ -1,6 +1,7 @@
 #include "tests/support/boardsim_process.h"
 
 #include <QDeadlineTimer>
+#include <QProcessEnvironment>
 
 #include <chrono>
 #include <csignal>
@@ -23,6 +24,15 @@ BoardsimProcess::BoardsimProcess(const QStringList &options)
 {
     process_.setProgram(Program());
     process_.setArguments(options);
+    // In a sanitized build the board's leak check at exit was seen to spin for over half a
+    // minute on a busy machine, so the board outlived the test's wait to stop it; the board is
+    // the tests' instrument, and its memory errors are still caught.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":detect_leaks=0"));
+    process_.setProcessEnvironment(environment);
     process_.start();
     if (!process_.waitForStarted(int(StartTimeout.count())))
         return;
