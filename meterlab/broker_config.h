@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -21,14 +22,15 @@ struct OwnBrokerSetup {
 };
 
 QByteArray BrokerConfiguration(const OwnBrokerSetup &setup);
-// Every client, logged in or not, may publish and subscribe under the prefix only.
-QByteArray BrokerAcl(const QByteArray &prefix);
+// Every client, anonymous or each of the users, may publish and subscribe under the prefix only.
+QByteArray BrokerAcl(const QByteArray &prefix, const QList<QByteArray> &users);
 
 // A lab password file's lines ("user:password", blank lines ignored) checked for
 // mosquitto_passwd: the lines as it takes them, or why not (never quoting a password).
 struct LabPasswords {
     std::optional<QByteArray> lines;
     QString error;
+    QList<QByteArray> users;
 };
 LabPasswords CheckLabPasswords(const QByteArray &content);
 

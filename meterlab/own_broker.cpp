@@ -142,13 +142,8 @@ bool OwnBroker::writeFiles(const QString &labPasswordFile)
         return false;
     if (!passwords_)
         QFile::remove(directory_ + QStringLiteral("/passwords"));
-    OwnBrokerSetup setup;
-    setup.directory = directory_;
-    setup.address = address_;
-    setup.passwords = passwords_;
-    setup.asRoot = ::geteuid() == 0;
-    // The port is not known yet: the configuration is written again by launch().
-    if (!writePrivateFile(directory_ + QStringLiteral("/acl"), BrokerAcl(OwnPrefix))) {
+    // The configuration names the port, which is chosen later: launch() writes it.
+    if (!writePrivateFile(directory_ + QStringLiteral("/acl"), BrokerAcl(OwnPrefix, users_))) {
         error_ = QStringLiteral("cannot write %1/acl").arg(directory_);
         return false;
     }
@@ -172,6 +167,8 @@ bool OwnBroker::writePasswords(const QString &labPasswordFile)
     // meterlab's own login, a new password each run, under a name no lab file holds.
     user_ = "meterlab-" + RandomHex(4);
     password_ = RandomHex(16);
+    users_ = checked.users;
+    users_.append(user_);
     const QString path = directory_ + QStringLiteral("/passwords");
     if (!writePrivateFile(path, *checked.lines + user_ + ':' + *password_ + '\n')) {
         error_ = QStringLiteral("cannot write %1").arg(path);
@@ -254,9 +251,10 @@ void OwnBroker::readLog()
     log_ += text;
     if (log_.size() > KeptLogBytes)
         log_ = log_.right(KeptLogBytes);
-    // Its errors and warnings are worth a teacher's eye; its notices (every connection) not.
+    // Its errors are worth a teacher's eye; the rest (every connection, and that it runs as
+    // root where meterlab does) is kept for when it does not start.
     for (const QByteArray &line : text.split('\n')) {
-        if (line.contains("Error") || line.contains("Warning"))
+        if (line.contains("Error"))
             emit Said(QStringLiteral("lab's broker: ") + QString::fromUtf8(line.trimmed()));
     }
 }

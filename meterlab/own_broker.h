@@ -60,6 +60,7 @@ class OwnBroker : public QObject
     quint16 port_ = 0;
     bool passwords_ = false;
     QByteArray user_;
+    QList<QByteArray> users_; // of the lab's password file, and meterlab's own
     std::optional<QByteArray> password_;
     bool stopping_ = false;
     int restarts_ = 0;

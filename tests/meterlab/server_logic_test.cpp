@@ -109,7 +109,10 @@ TEST(OwnBrokerConfig, QueuesForALabAndLimitsClientsToThePrefix)
     EXPECT_TRUE(
         closed.contains("\nallow_anonymous false\npassword_file /state/broker/passwords\n"));
     EXPECT_TRUE(closed.endsWith("\nlistener 40001 127.0.0.1\n"));
-    EXPECT_EQ(lab::BrokerAcl("lab"), "pattern readwrite lab/#\n");
+    EXPECT_EQ(lab::BrokerAcl("lab", {}), "topic readwrite lab/#\n");
+    EXPECT_EQ(lab::BrokerAcl("lab", {"ana", "meterlab-1f"}),
+              "topic readwrite lab/#\nuser ana\ntopic readwrite lab/#\n"
+              "user meterlab-1f\ntopic readwrite lab/#\n");
 }
 
 TEST(OwnBrokerConfig, LabPasswordLines)
@@ -117,6 +120,7 @@ TEST(OwnBrokerConfig, LabPasswordLines)
     const auto good = lab::CheckLabPasswords("ana:pw1\r\n\nbench7:p:w:2\n");
     ASSERT_TRUE(good.lines) << good.error.toStdString();
     EXPECT_EQ(*good.lines, "ana:pw1\nbench7:p:w:2\n");
+    EXPECT_EQ(good.users, (QList<QByteArray>{"ana", "bench7"}));
     const struct {
         QByteArray content;
         const char *error;
