@@ -12,9 +12,11 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QTimer>
 
 #include <mosquitto.h>
 
@@ -25,6 +27,9 @@ namespace
 {
 
 using namespace lab;
+
+// How long the start-up lines wait for the broker to confirm meterlab's subscription.
+constexpr int SubscribeWaitMs = 5000;
 
 void say(const QString &text)
 {
@@ -63,7 +68,7 @@ int serve(const LabOptions &options)
         say(problem);
         return ExitStatus::StateUnusable;
     }
-    const SessionFolder session =
+    const SessionOfTheDay session =
         PrepareSessionFolder(stateFolder, QDate::currentDate(), options.newSession);
     if (!session.error.isEmpty()) {
         say(session.error);
@@ -128,20 +133,36 @@ int serve(const LabOptions &options)
     }
 
     int status = ExitStatus::Finished;
+    bool ending = false;
+    QEventLoop listening;
     QObject::connect(&service.Subscriber(), &BrokerSubscriber::LoginRefused, qApp,
-                     [&status](const QString &reason) {
+                     [&](const QString &reason) {
                          say(QStringLiteral("the MQTT broker refused the login (%1); meterlab "
                                             "ends")
                                  .arg(reason));
                          status = ExitStatus::LoginRefused;
+                         ending = true;
+                         listening.quit();
                          QCoreApplication::quit();
                      });
-    const meterlog::StopSignals stop([] { QCoreApplication::quit(); });
+    const meterlog::StopSignals stop([&] {
+        ending = true;
+        listening.quit();
+        QCoreApplication::quit();
+    });
+    // The lines go out once the lab listens to the benches (or the broker has had its time to
+    // answer), so that nothing a bench publishes after they are read out is missed.
+    QObject::connect(&service.Subscriber(), &BrokerSubscriber::Subscribed, &listening,
+                     &QEventLoop::quit);
+    QTimer::singleShot(SubscribeWaitMs, &listening, &QEventLoop::quit);
     service.Start();
-    std::fputs(qPrintable(StartupLines(QHostInfo::localHostName(), pagePort, benchesUrl)), stdout);
-    std::fflush(stdout);
-
-    QCoreApplication::exec();
+    listening.exec();
+    if (!ending) {
+        std::fputs(qPrintable(StartupLines(QHostInfo::localHostName(), pagePort, benchesUrl)),
+                   stdout);
+        std::fflush(stdout);
+        QCoreApplication::exec();
+    }
     service.Stop();
     if (ownBroker)
         ownBroker->Stop();

@@ -25,9 +25,9 @@ QString MakePrivateFolder(const QString &path)
     return {};
 }
 
-SessionFolder PrepareSessionFolder(const QString &stateFolder, QDate today, bool newSession)
+SessionOfTheDay PrepareSessionFolder(const QString &stateFolder, QDate today, bool newSession)
 {
-    SessionFolder session;
+    SessionOfTheDay session;
     session.path = stateFolder + QStringLiteral("/session-") + today.toString(Qt::ISODate);
     if (newSession && QFileInfo::exists(session.path)) {
         for (int n = 1; n < 10000; ++n) {

@@ -15,14 +15,14 @@ QString LabStateFolder();
 // text, or empty when it is there.
 QString MakePrivateFolder(const QString &path);
 
-struct SessionFolder {
+struct SessionOfTheDay {
     QString path;     // session-YYYY-MM-DD under the state folder
     QString setAside; // with a new session: where the day's earlier one went, if any
     QString error;
 };
 // Today's session folder, continued when it exists, unless newSession: then the earlier one is
 // renamed with a suffix (session-YYYY-MM-DD.1, .2, ...) and the session starts empty.
-SessionFolder PrepareSessionFolder(const QString &stateFolder, QDate today, bool newSession);
+SessionOfTheDay PrepareSessionFolder(const QString &stateFolder, QDate today, bool newSession);
 
 // The MQTT client id kept in the state folder, made once ("meterlab-" and random hex), so that
 // the broker keeps meterlab's session across its restarts. Empty when it cannot be kept.

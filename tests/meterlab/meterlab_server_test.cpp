@@ -293,7 +293,7 @@ TEST_F(Meterlab, HostilePublisherIsCountedAndChangesNothingElse)
             return ignored.value(QStringLiteral("ignoredBenches")).toInt() > 0;
         },
         Bound))
-        << lab_->Errors().toStdString();
+        << QJsonDocument(ignored).toJson().toStdString() << lab_->Errors().toStdString();
     EXPECT_GE(ignored.value(QStringLiteral("oversized")).toInt(), 1);
     EXPECT_GE(ignored.value(QStringLiteral("badPayloads")).toInt(), 2);
     EXPECT_GE(ignored.value(QStringLiteral("badTopics")).toInt(), 1);
