@@ -317,6 +317,7 @@ class MeterlabBenches : public Meterlab
         std::unique_ptr<BoardsimProcess> board;
         std::unique_ptr<QProcess> logger;
         QString record;
+        QByteArray errors;
     };
 
     void StartBench(const QString &name, const QString &url)
@@ -359,6 +360,22 @@ class MeterlabBenches : public Meterlab
         }
         return true;
     }
+    // Every logger back on the broker after it went away, as each says on standard error.
+    bool BenchesConnectedAgain()
+    {
+        return WaitUntil(
+            [&] {
+                for (Bench &bench : benches_) {
+                    bench.errors += bench.logger->readAllStandardError();
+                    if (!bench.errors.contains("connected again"))
+                        return false;
+                }
+                return true;
+            },
+            Bound);
+    }
+    // Each logger ended by SIGTERM with status 0: every reading of its record reached the
+    // broker (status 8 would say some did not).
     void StopBenches()
     {
         for (Bench &bench : benches_) {
@@ -366,6 +383,9 @@ class MeterlabBenches : public Meterlab
                 continue;
             bench.logger->terminate();
             ASSERT_TRUE(bench.logger->waitForFinished(30000));
+            EXPECT_EQ(bench.logger->exitCode(), 0)
+                << bench.name.toStdString() << ": "
+                << (bench.errors + bench.logger->readAllStandardError()).toStdString();
         }
     }
     // /lab.csv holds, per bench, exactly its record: nothing missing, nothing twice.
@@ -386,12 +406,38 @@ class MeterlabBenches : public Meterlab
         EXPECT_TRUE(lab.startsWith("bench,time,input,reading,volts\n"));
         for (const Bench &bench : benches_) {
             const QList<QByteArray> record = recordLines(bench.record);
+            const QList<QByteArray> taken = labLines(lab, bench.name);
             EXPECT_GT(record.size(), 0);
-            EXPECT_EQ(labLines(lab, bench.name), record) << bench.name.toStdString();
+            EXPECT_TRUE(taken == record) << bench.name.toStdString() << ": "
+                                         << differences(record, taken).toStdString() << "\n"
+                                         << lab_->Errors().toStdString();
             const HttpAnswer own = HttpGet(Page(), "/benches/" + bench.name.toUtf8() + ".csv");
-            EXPECT_EQ(own.body, RecordFileLines(bench.record).join('\n') + '\n')
+            EXPECT_TRUE(own.body == RecordFileLines(bench.record).join('\n') + '\n')
                 << bench.name.toStdString();
         }
+    }
+    // What the lab lacks of a record and what it holds more (or twice), for a failure's message.
+    static QString differences(const QList<QByteArray> &record, const QList<QByteArray> &taken)
+    {
+        QStringList said{
+            QStringLiteral("record %1 lines, lab %2").arg(record.size()).arg(taken.size())};
+        for (qsizetype i = 0; i < record.size(); ++i) {
+            const QByteArray &line = record[i];
+            if (taken.count(line) != 1)
+                said << QStringLiteral("%1x in the lab: line %2: %3")
+                            .arg(taken.count(line))
+                            .arg(i + 1)
+                            .arg(QString::fromUtf8(line));
+            if (said.size() > 20)
+                break;
+        }
+        for (const QByteArray &line : taken) {
+            if (!record.contains(line))
+                said << QStringLiteral("not in the record: ") + QString::fromUtf8(line);
+            if (said.size() > 40)
+                break;
+        }
+        return said.join(QLatin1Char('\n'));
     }
 
     std::vector<Bench> benches_;
@@ -408,6 +454,20 @@ TEST_F(MeterlabBenches, LabCsvEqualsEachLoggersRecord)
     ExpectLabEqualsRecords();
     EXPECT_TRUE(WaitUntil([&] { return statusOf(Page(), "bench1") == "offline"; }, Bound))
         << "a logger's end says offline";
+
+    const HttpAnswer head = HttpGet(Page(), "/lab.csv", "HEAD");
+    EXPECT_EQ(head.headers.value("content-disposition"), "attachment; filename=\"lab.csv\"");
+    EXPECT_EQ(head.headers.value("content-length").toLongLong(),
+              HttpGet(Page(), "/lab.csv").body.size());
+    EXPECT_TRUE(head.body.isEmpty());
+    // The bench view's trend: the session's readings of each input, thinned on request.
+    const HttpAnswer trend = HttpGet(Page(), "/api/benches/bench1/trend?points=10");
+    EXPECT_EQ(trend.status, 200);
+    EXPECT_EQ(trend.headers.value("content-type"), "application/json");
+    const QJsonObject series = trend.Json().object().value(QStringLiteral("series")).toObject();
+    EXPECT_FALSE(series.value(QStringLiteral("A0")).toArray().isEmpty())
+        << trend.body.toStdString();
+    EXPECT_EQ(HttpGet(Page(), "/api/benches/bench1/trend?from=soon").status, 400);
 }
 
 TEST_F(MeterlabBenches, KilledLoggerIsOfflineWithinOneAndAHalfKeepAlives)
@@ -439,6 +499,7 @@ TEST_F(MeterlabBenches, NothingLostOrRepeatedThroughBrokerAndMeterlabRestarts)
     ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
     ASSERT_TRUE(WaitUntil([&] { return lab_->Errors().contains(QLatin1String("connected again")); },
                           Bound));
+    ASSERT_TRUE(BenchesConnectedAgain());
 
     ASSERT_EQ(lab_->Stop(), 0) << lab_->Errors().toStdString();
     ASSERT_TRUE(WaitUntil([&] { return recordsHold(100); }, Bound));
