@@ -31,8 +31,7 @@ inline constexpr std::size_t ReplayMessages = 600;
 inline constexpr std::size_t BenchStoreCapacity = 400'000;
 
 struct IgnoredCounts {
-    std::uint64_t badTopics = 0, badPayloads = 0, oversized = 0, duplicates = 0,
-                  ignoredBenches = 0;
+    std::uint64_t badTopics = 0, badPayloads = 0, oversized = 0, duplicates = 0, ignoredBenches = 0;
     bool operator==(const IgnoredCounts &) const = default;
 };
 
@@ -76,8 +75,7 @@ class LabState
     QString ServerId() const;
     QByteArray SnapshotJson(std::int64_t nowUtcMs) const; // the SSE data: JSON
     // Messages after seq (their seq and JSON), when all are still held; nothing otherwise.
-    std::optional<std::vector<std::pair<std::uint64_t, QByteArray>>>
-    Since(std::uint64_t seq) const;
+    std::optional<std::vector<std::pair<std::uint64_t, QByteArray>>> Since(std::uint64_t seq) const;
 
     QByteArray BenchesJson() const;
     // The bench's session store between from and to (defaults: all of it), about `points`
