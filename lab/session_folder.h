@@ -25,7 +25,7 @@ namespace lab
 class SessionFolder
 {
   public:
-    static constexpr int OpenBenchFiles = 64; // bench records kept open at once, the latest used
+    static constexpr int OpenBenchFiles = 128; // bench records kept open at once, the latest used
 
     // Creates the folder (owner only) or opens the session it holds; Error() says why not.
     explicit SessionFolder(const QString &dir);
