@@ -18,6 +18,8 @@ const QString PublishName = QStringLiteral("publish");
 const QString QosName = QStringLiteral("qos");
 const QString CaFileName = QStringLiteral("ca-file");
 const QString PasswordFileName = QStringLiteral("password-file");
+const QString AnnounceName = QStringLiteral("announce");
+const QString HomeAssistant = QStringLiteral("homeassistant");
 
 // MQTT carries a password of up to 65535 bytes; a bigger file is not one.
 constexpr qint64 LongestPassword = 65535;
@@ -67,6 +69,11 @@ void AddPublishOptions(QCommandLineParser &parser, const QString &readingTopics)
                       QStringLiteral("Read the broker password from FILE (else from the "
                                      "environment variable METER_MQTT_PASSWORD)."),
                       QStringLiteral("FILE")});
+    parser.addOption({AnnounceName,
+                      QStringLiteral("With homeassistant: also publish Home Assistant's retained "
+                                     "MQTT discovery configuration of each input (again whenever "
+                                     "homeassistant/status says online)."),
+                      QStringLiteral("homeassistant")});
 }
 
 PasswordFileRead ReadPasswordFile(const QString &path)
@@ -99,7 +106,7 @@ PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser,
                                       const std::optional<QByteArray> &environmentPassword)
 {
     if (!parser.isSet(PublishName)) {
-        for (const QString &name : {QosName, CaFileName, PasswordFileName}) {
+        for (const QString &name : {QosName, CaFileName, PasswordFileName, AnnounceName}) {
             if (parser.isSet(name))
                 return refuse(QStringLiteral("--%1 goes with --publish").arg(name));
         }
@@ -120,6 +127,13 @@ PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser,
             options.qos = 1;
         else
             return refuse(QStringLiteral("--qos must be 0 or 1"));
+    }
+
+    if (parser.isSet(AnnounceName)) {
+        if (parser.value(AnnounceName) != HomeAssistant)
+            return refuse(QStringLiteral("--announce takes homeassistant, not '%1'")
+                              .arg(parser.value(AnnounceName)));
+        options.announceHomeAssistant = true;
     }
 
     if (parser.isSet(CaFileName)) {
