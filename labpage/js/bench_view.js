@@ -170,6 +170,8 @@ export class BenchView {
       this.full,
       this.chartBox,
     );
+    // Kept on its box for whoever inspects the page (its tests).
+    this.chartBox.chart = this.chart;
   }
 
   chartSize() {

@@ -83,6 +83,8 @@ class Tile {
 
   update(bench, flags, layout, dpr, nowMs) {
     const texts = this.texts;
+    // Kept for whoever inspects the page (its tests): the bench this tile shows.
+    this.bench = bench;
     if (flags & Dirty.Inputs) {
       this.buildGauges(bench);
       flags |= Dirty.Values;

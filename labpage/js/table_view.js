@@ -69,7 +69,6 @@ export class TableView {
   onChange() {}
 
   render(state, dirty, nowMs) {
-    const texts = this.texts;
     const wanted = new Set();
     let moved = false;
     for (const bench of state.benches.values()) {
