@@ -127,8 +127,11 @@ test('the page recovers by itself after meterlab restarts, complete and without 
   for (const b of benches) await b.logger.stop();
   await valuesMatchRecords(page, benches);
   // Every input's sparkline and the bench's trend hold each time once, in order.
-  const sparks = await page.$$eval('.tile', (all) =>
-    all.map((tile) => Object.values(tile.tile.bench.spark).map((points) => points.map((p) => p[0]))),
+  // In the page's own world, where its objects hang on their elements.
+  const sparks = await page.evaluate(() =>
+    [...document.querySelectorAll('.tile')].map((tile) =>
+      Object.values(tile.tile.bench.spark).map((points) => points.map((p) => p[0])),
+    ),
   );
   for (const times of sparks.flat()) {
     assert.ok(times.length > 0);
@@ -136,7 +139,7 @@ test('the page recovers by itself after meterlab restarts, complete and without 
   }
   await page.click('.tile');
   await page.waitForSelector('.trend-chart .u-over');
-  const trend = await page.$eval('.trend-chart', (box) => box.chart.data);
+  const trend = await page.evaluate(() => document.querySelector('.trend-chart').chart.data);
   assert.ok(trend[0].length > 0);
   for (let i = 1; i < trend[0].length; ++i) assert.ok(trend[0][i] >= trend[0][i - 1]);
   for (const ys of trend.slice(1)) {
