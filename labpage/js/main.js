@@ -66,13 +66,10 @@ class LabPage {
     this.stream.open();
   }
 
+  // Back on the grid, the keyboard is where it left: on the bench's tile.
   backToGrid() {
-    const from = this.view === 'bench' ? this.bench.name : null;
+    this.focusBench = this.view === 'bench' ? this.bench.name : null;
     location.hash = '#/';
-    if (from) {
-      const link = [...document.querySelectorAll('.tile-name')].find((a) => a.textContent === from);
-      if (link) link.focus();
-    }
   }
 
   route() {
@@ -99,7 +96,12 @@ class LabPage {
     } else {
       this.bench.hide();
     }
-    if (view === 'grid') this.grid.invalidate();
+    if (view === 'grid') {
+      this.grid.invalidate();
+      const link = [...document.querySelectorAll('.tile-name')].find((a) => a.textContent === this.focusBench);
+      if (link) link.focus();
+      this.focusBench = null;
+    }
     if (view === 'table') this.table.invalidate();
     this.view = view;
     this.schedule();

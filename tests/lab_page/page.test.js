@@ -178,6 +178,8 @@ test('axe-core finds no violation on the grid, a bench and the table, in Spanish
       table: async () => {
         await page.keyboard.press('Escape');
         await page.waitForFunction(() => !document.getElementById('grid-view').hidden);
+        // The keyboard is back on the tile it left from.
+        assert.equal(await page.evaluate(() => document.activeElement.className), 'tile-name');
         await page.click('#nav-table');
         await page.waitForSelector('tbody tr');
         await page.click('thead th:nth-child(4) button');
