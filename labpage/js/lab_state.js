@@ -84,9 +84,15 @@ export class LabState {
   applyBatch(message, localNowMs) {
     this.seq = message.seq;
     this.clockOffsetMs = message.now - localNowMs;
+    // The readings before the benches' entries: an entry's last reading is one of the batch's
+    // readings, which taken first would look like that reading again and miss the sparkline.
+    for (const reading of message.readings || []) this.takeReading(reading);
     for (const entry of message.benches || []) {
       let bench = this.benches.get(entry.name);
-      if (!bench) {
+      if (bench && bench.fromReading) {
+        delete bench.fromReading;
+        this.statusChanges.push({ name: bench.name, status: entry.status });
+      } else if (!bench) {
         bench = newBench(entry.name);
         this.benches.set(bench.name, bench);
         this.orderDirty = true;
@@ -97,7 +103,6 @@ export class LabState {
       }
       this.takeBenchEntry(bench, entry);
     }
-    for (const reading of message.readings || []) this.takeReading(reading);
     if (message.ignored) {
       this.ignored = { ...NoCounts, ...message.ignored };
       this.countsDirty = true;
@@ -167,6 +172,8 @@ export class LabState {
     let bench = this.benches.get(reading.bench);
     if (!bench) {
       bench = newBench(reading.bench);
+      // Its status comes with its entry, later in the same batch.
+      bench.fromReading = true;
       this.benches.set(bench.name, bench);
       this.orderDirty = true;
     }

@@ -62,6 +62,21 @@ test('the stream: a snapshot replaces everything, batches follow it, a gap is se
   assert.equal(state.follows(4), true);
 });
 
+test('a new bench: its first reading is on its sparkline although its entry in the batch holds it too', () => {
+  const state = new LabState();
+  state.applySnapshot(snapshot(1, []), T0);
+  const first = reading('new', 'A0', T0 + 10, 3);
+  const { bench, ...short } = first;
+  void bench;
+  state.applyBatch(
+    { seq: 2, now: T0, readings: [first], benches: [{ name: 'new', status: 'online', inputs: ['A0'], last: { A0: short } }] },
+    T0,
+  );
+  assert.deepEqual(state.benches.get('new').spark.A0, [[T0 + 10, 3]]);
+  assert.equal(state.benches.get('new').last.A0.volts, 3);
+  assert.deepEqual(state.takeStatusChanges(), [{ name: 'new', status: 'online' }]);
+});
+
 test('sparkline points: the last of each 2 s slot, 10 minutes kept, never back in time', () => {
   const points = [];
   for (let ms = 0; ms <= 11 * 60 * 1000; ms += 500) addSparkPoint(points, T0 + ms, ms);
