@@ -3,7 +3,7 @@
 
 import { voltsText } from './format.js';
 import { Dirty } from './lab_state.js';
-import { inputColour } from './spark_canvas.js';
+import { inputColour } from './spark_lines.js';
 import { appendReading, joinSeries, lastTimes } from './trend_data.js';
 
 const TrendPoints = 2000;

@@ -3,12 +3,14 @@
 // flags, only while it is on screen.
 
 import { clockText, voltsText } from './format.js';
-import { GaugeCanvas } from './gauge_canvas.js';
+import { GaugeView } from './gauge_view.js';
 import { Gap, fitGrid } from './grid_layout.js';
 import { Dirty, SparkSlotMs } from './lab_state.js';
-import { SparkCanvas } from './spark_canvas.js';
+import { SparkLines } from './spark_lines.js';
 
 export const VoltsMax = 55;
+// A tile's flag beside the bench's own: its gauges and sparkline must be sized again.
+const Relayout = 16;
 
 export function benchHash(name) {
   return `#/bench/${encodeURIComponent(name)}`;
@@ -47,10 +49,9 @@ class Tile {
     this.gauges = element('div', 'tile-gauges');
     const foot = element('div', 'tile-foot');
     this.time = element('span', 'tile-time');
-    this.sparkCanvas = element('canvas', 'tile-spark');
-    this.sparkCanvas.setAttribute('aria-hidden', 'true');
-    this.spark = new SparkCanvas(this.sparkCanvas);
-    foot.append(this.time, this.sparkCanvas);
+    this.sparkBox = element('div', 'tile-spark');
+    this.spark = new SparkLines(this.sparkBox);
+    foot.append(this.time, this.sparkBox);
     this.root.append(head, this.gauges, foot);
     this.meters = new Map();
     this.visible = false;
@@ -67,50 +68,60 @@ class Tile {
       meter.setAttribute('aria-valuemin', '0');
       meter.setAttribute('aria-valuemax', String(VoltsMax));
       meter.dataset.input = input;
-      const canvas = element('canvas', 'gauge-dial');
+      const dial = element('div', 'gauge-dial');
       const digits = element('div', 'gauge-volts');
-      meter.append(canvas, digits);
+      meter.append(dial, digits);
       this.gauges.append(meter);
       const caption = input === 'reading' ? this.texts.readingCaption : input;
-      this.meters.set(input, { meter, digits, gauge: new GaugeCanvas(canvas, input, caption), shown: undefined });
+      this.meters.set(input, { meter, digits, gauge: new GaugeView(dial, input, caption), shown: undefined, text: '' });
     }
   }
 
-  layOut(layout, dpr) {
-    for (const m of this.meters.values()) m.gauge.resize(layout.gaugeW, layout.gaugeH, dpr);
-    this.spark.resize(layout.tileW - 2 * 6 - layout.timeW, layout.rows.foot - 6, dpr);
+  // The sparkline's box as laid out: read for all tiles together before any is drawn.
+  measure() {
+    return { w: this.sparkBox.clientWidth, h: this.sparkBox.clientHeight - 4 };
   }
 
-  update(bench, flags, layout, dpr, nowMs) {
+  place(layout, spark, dpr) {
+    for (const m of this.meters.values()) {
+      m.gauge.resize(layout.gaugeW, layout.gaugeH, dpr);
+      m.shown = undefined;
+    }
+    this.spark.resize(spark.w, spark.h);
+    this.sparkSlot = -1;
+  }
+
+  update(bench, flags, nowMs) {
     const texts = this.texts;
     // Kept for whoever inspects the page (its tests): the bench this tile shows.
     this.bench = bench;
-    if (flags & Dirty.Inputs) {
-      this.buildGauges(bench);
-      flags |= Dirty.Values;
-    }
     if (flags & Dirty.Status) {
       this.root.dataset.status = bench.status;
       this.status.textContent = texts.status[bench.status] || bench.status;
     }
-    if (layout.changed || flags & Dirty.Inputs) this.layOut(layout, dpr);
     let latest = null;
     for (const [input, m] of this.meters) {
       const last = bench.last[input];
       if (last && (!latest || last.ms > latest.ms)) latest = last;
       const volts = last ? last.volts : NaN;
-      if (!(flags & Dirty.Values) && !layout.changed) continue;
-      const redraw = layout.changed || !Object.is(m.shown, volts);
-      if (!redraw) continue;
+      if (Object.is(m.shown, volts)) continue;
       m.shown = volts;
-      m.gauge.draw(volts, texts.decimal);
-      m.digits.textContent = voltsText(volts, texts.decimal);
-      m.meter.classList.toggle('over', Number.isFinite(volts) && (volts > 12.3 || volts < -0.3));
+      m.gauge.show(volts, texts.decimal);
+      // Texts are touched only when they read differently.
+      const text = voltsText(volts, texts.decimal);
+      if (text !== m.text) {
+        m.text = text;
+        m.digits.textContent = text;
+        m.meter.classList.toggle('over', Number.isFinite(volts) && (volts > 12.3 || volts < -0.3));
+      }
       setMeterValue(m.meter, volts, texts);
     }
-    if (flags & Dirty.Values) this.time.textContent = latest ? clockText(latest.time) : '';
+    const time = latest ? clockText(latest.time) : '';
+    if (time !== this.time.textContent) this.time.textContent = time;
+    // The sparkline moves on once per 2 s slot (its points are one per slot): drawing it for
+    // every reading would only move its last point within the slot.
     const slot = Math.floor(nowMs / SparkSlotMs);
-    if (flags & Dirty.Spark || layout.changed || slot !== this.sparkSlot) {
+    if (slot !== this.sparkSlot || flags & (Dirty.Inputs | Relayout)) {
       this.sparkSlot = slot;
       this.spark.draw(bench.inputs, bench.spark, nowMs);
     }
@@ -169,7 +180,7 @@ export class GridView {
         const tile = new Tile(bench, this.texts);
         tile.root.tile = tile;
         this.tiles.set(bench.name, tile);
-        this.pending.set(bench.name, Dirty.Status | Dirty.Values | Dirty.Spark | Dirty.Inputs | 16);
+        this.pending.set(bench.name, Dirty.Status | Dirty.Values | Dirty.Spark | Dirty.Inputs | Relayout);
         this.observer.observe(tile.root);
         structure = true;
       }
@@ -200,19 +211,30 @@ export class GridView {
       this.layout = fitGrid(benches.length, this.list.clientWidth || window.innerWidth, height, inputs);
       this.applyLayout(this.layout);
       for (const name of this.tiles.keys())
-        this.pending.set(name, (this.pending.get(name) || 0) | Dirty.Values | Dirty.Spark | 16);
+        this.pending.set(name, (this.pending.get(name) || 0) | Dirty.Values | Dirty.Spark | Relayout);
     }
     for (const bench of dirty) {
       if (this.tiles.has(bench.name))
         this.pending.set(bench.name, (this.pending.get(bench.name) || 0) | bench.dirty);
     }
+    // Tiles to draw: those on screen with something new or a sliding sparkline.
+    const slot = Math.floor(nowMs / SparkSlotMs);
+    const due = [];
     for (const bench of benches) {
       const tile = this.tiles.get(bench.name);
-      if (!tile.visible && !structure && !changed) continue;
       const flags = this.pending.get(bench.name) || 0;
-      const layout = { ...this.layout, changed: Boolean(flags & 16) };
-      if (!flags && Math.floor(nowMs / SparkSlotMs) === tile.sparkSlot) continue;
-      tile.update(bench, flags, layout, dpr, nowMs);
+      if (!tile.visible && !structure && !changed) continue;
+      if (!flags && slot === tile.sparkSlot) continue;
+      due.push({ tile, bench, flags });
+    }
+    // First every change of the tiles' structure, then their measures, then the drawing, so
+    // that the page is laid out once a frame.
+    for (const { tile, bench, flags } of due) if (flags & Dirty.Inputs) tile.buildGauges(bench);
+    const moved = due.filter(({ flags }) => flags & (Dirty.Inputs | Relayout));
+    const measures = moved.map(({ tile }) => tile.measure());
+    moved.forEach(({ tile }, i) => tile.place(this.layout, measures[i], dpr));
+    for (const { tile, bench, flags } of due) {
+      tile.update(bench, flags, nowMs);
       this.pending.delete(bench.name);
     }
   }
@@ -228,13 +250,13 @@ export class GridView {
     style.setProperty('--gap', `${Gap}px`);
     style.setProperty('--tile-h', `${layout.tileH}px`);
     style.setProperty('--gauge-w', `${layout.gaugeW}px`);
+    style.setProperty('--gauge-h', `${layout.gaugeH}px`);
     style.setProperty('--gauge-cols', layout.gaugeCols);
     style.setProperty('--head-h', `${layout.rows.head}px`);
     style.setProperty('--digits-h', `${layout.rows.digits}px`);
     style.setProperty('--foot-h', `${layout.rows.foot}px`);
     this.list.classList.toggle('scrolling', layout.scroll);
     // The time's width beside the sparkline: eight digits of the foot's font.
-    layout.timeW = Math.ceil(layout.rows.foot * 0.55 * 0.6 * 8) + 8;
-    style.setProperty('--time-w', `${layout.timeW}px`);
+    style.setProperty('--time-w', `${Math.ceil(layout.rows.foot * 0.55 * 0.6 * 8) + 8}px`);
   }
 }

@@ -7,7 +7,7 @@ import { LabState } from './lab_state.js';
 import { LabStream } from './lab_stream.js';
 import { TableView } from './table_view.js';
 import { chooseTexts } from './texts.js';
-import { forgetDials } from './gauge_canvas.js';
+import { forgetDials } from './gauge_view.js';
 
 // Status changes told at once; more at the same moment are told as their number.
 const MaxToldChanges = 5;

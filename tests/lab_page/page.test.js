@@ -87,7 +87,11 @@ test('one tile per bench, each meter at the last reading of its record, names sh
   // The hostile name is those characters, on the grid and in the table; nothing of it ran.
   await page.goto(`${lab.url}#/table`);
   await page.waitForFunction((n) => [...document.querySelectorAll('tbody th')].some((th) => th.textContent === n), {}, Hostile);
-  assert.equal(await page.$$eval('img', (all) => all.length), 0);
+  // No element made of it: the only images are the gauges' dials, and nothing has a handler.
+  assert.equal(await page.$$eval('img:not(.gauge-face), [onerror]', (all) => all.length), 0);
+  await page.goto(lab.url);
+  await page.waitForSelector('.tile');
+  assert.equal(await page.$$eval('img:not(.gauge-face), [onerror]', (all) => all.length), 0);
   assert.deepEqual(page.dialogs, []);
   assert.deepEqual(page.errors, []);
 });
