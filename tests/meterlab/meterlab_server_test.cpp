@@ -392,9 +392,12 @@ class MeterlabBenches : public Meterlab
     void ExpectLabEqualsRecords()
     {
         QByteArray lab;
+        qint64 announced = -1;
         const bool complete = WaitUntil(
             [&] {
-                lab = HttpGet(Page(), "/lab.csv").body;
+                const HttpAnswer answer = HttpGet(Page(), "/lab.csv");
+                lab = answer.body;
+                announced = answer.headers.value("content-length", "-1").toLongLong();
                 for (const Bench &bench : benches_) {
                     if (labLines(lab, bench.name).size() < recordLines(bench.record).size())
                         return false;
@@ -403,6 +406,15 @@ class MeterlabBenches : public Meterlab
             },
             Bound);
         EXPECT_TRUE(complete);
+        // A short body would hold a cut last line that passes for one of the bench's.
+        EXPECT_EQ(lab.size(), announced);
+        // What the lab refused (duplicates above all) tells a lost reading's story.
+        const QByteArray ignored = QJsonDocument(HttpGet(Page(), "/api/benches")
+                                                     .Json()
+                                                     .object()
+                                                     .value(QStringLiteral("ignored"))
+                                                     .toObject())
+                                       .toJson(QJsonDocument::Compact);
         EXPECT_TRUE(lab.startsWith("bench,time,input,reading,volts\n"));
         for (const Bench &bench : benches_) {
             const QList<QByteArray> record = recordLines(bench.record);
@@ -410,6 +422,7 @@ class MeterlabBenches : public Meterlab
             EXPECT_GT(record.size(), 0);
             EXPECT_TRUE(taken == record) << bench.name.toStdString() << ": "
                                          << differences(record, taken).toStdString() << "\n"
+                                         << "ignored: " << ignored.toStdString() << "\n"
                                          << lab_->Errors().toStdString();
             const HttpAnswer own = HttpGet(Page(), "/benches/" + bench.name.toUtf8() + ".csv");
             EXPECT_TRUE(own.body == RecordFileLines(bench.record).join('\n') + '\n')
