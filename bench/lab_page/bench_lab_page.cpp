@@ -13,6 +13,7 @@
 //                                             (e.g. 1800; 0, the default, skips it)
 //                    METERS_LABPAGE_OUT       a folder that keeps each run's files, Chrome's
 //                                             trace of 5 s and a screenshot of the page
+//                    METERS_LABPAGE_METERLAB  another meterlab to measure (an installed one)
 #include "bench/lab/lab_broker.h"
 #include "bench/lab_page/delivery_check.h"
 #include "bench/lab_page/expected_readings.h"
@@ -220,7 +221,9 @@ bool run(int benches, int seconds, int longSeconds, const QString &keep)
                          "lab-page-floor", "-t", "lab/#", "-F", "%U %t %p"});
 
     // meterlab with a state folder of its own, on a free port.
-    const QString meterlabPath = QStringLiteral(METERLAB_PATH);
+    const QString meterlabPath = qEnvironmentVariableIsEmpty("METERS_LABPAGE_METERLAB")
+                                     ? QStringLiteral(METERLAB_PATH)
+                                     : qEnvironmentVariable("METERS_LABPAGE_METERLAB");
     const bool withMeterlab = !meterlabPath.isEmpty() && QFileInfo(meterlabPath).isExecutable();
     const quint16 httpPort = FreeLoopbackPort();
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(httpPort);
@@ -321,18 +324,11 @@ bool run(int benches, int seconds, int longSeconds, const QString &keep)
                                        ProcessRssKb(pid_t(meterlab.process.processId())));
         }
     };
-    // The page's chromium is measured over its own window; meterlab's over the same seconds.
-    Usage after;
-    if (withPage) {
-        watchMemory(seconds);
-        after = sample();
-        if (!WaitUntil([&] { return page.Has("done"); }, 120s))
-            std::printf("the page's probe did not finish\n");
-    } else {
-        watchMemory(seconds);
-        after = sample();
-    }
+    watchMemory(seconds);
+    const Usage after = sample();
     const double measured = double(wall.elapsed()) / 1000;
+    if (withPage && !WaitUntil([&] { return page.Has("done"); }, 120s))
+        std::printf("the page's probe did not finish\n");
     const std::int64_t toMs = fromMs + std::int64_t(seconds) * 1000;
     const long rssAtEnd = withMeterlab ? ProcessRssKb(pid_t(meterlab.process.processId())) : 0;
     long rssLong = 0;
@@ -394,7 +390,8 @@ bool run(int benches, int seconds, int longSeconds, const QString &keep)
                     s.value("nodes").toInt(), s.value("heapUsedBytes").toDouble() / 1e6);
         PageTally tally;
         tally.Check(expected, (dir + QStringLiteral("/painted.tsv")).toStdString(),
-                    (dir + QStringLiteral("/received.tsv")).toStdString(), fromMs, toMs);
+                    (dir + QStringLiteral("/received.tsv")).toStdString(), fromMs,
+                    std::int64_t(s.value("to").toDouble()));
         const double limit = benches <= 30 ? 100 : 250;
         std::printf("page latency, reading's time to its value drawn: %s (target p99 under %.0f "
                     "ms: %s)\n",

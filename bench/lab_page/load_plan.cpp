@@ -18,6 +18,6 @@ std::chrono::microseconds LoadPlan::Phase(int bench) const
 std::uint16_t LoadPlan::Reading(int bench, std::uint64_t k)
 {
     // Starts spread over the scale, so that the gauges of a bench point different ways.
-    const std::uint64_t start = std::uint64_t(bench) * 97 + std::uint64_t(Input(k)) * 256;
+    const std::uint64_t start = std::uint64_t(bench) * 37 + std::uint64_t(Input(k)) * 56;
     return std::uint16_t((start + k / Inputs) % ReadingCycle);
 }

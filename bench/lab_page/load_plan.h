@@ -7,15 +7,16 @@
 
 // What the load publishes, as quadmeter and meterlog do at their pace: each bench a reading every
 // 50 ms, its inputs A0..A3 in turn, so each input every 200 ms. Each input's reading counts up by
-// one (wrapping at 1024) from a start of its own, so that the volts a page shows tell which
-// reading it is: the same value comes back only after 1024 readings, 204.8 s later. The benches'
-// moments are spread over the 50 ms so that the broker sees an even flow, not bursts.
+// one from a start of its own, wrapping within the gauges' scale (0..12 V: readings 0..223, as a
+// lab's circuits read), so that the volts a page shows tell which reading it is: the same value
+// comes back only after 224 readings, 44.8 s later. The benches' moments are spread over the
+// 50 ms so that the broker sees an even flow, not bursts.
 class LoadPlan
 {
   public:
     static constexpr std::chrono::microseconds Period{50'000};
     static constexpr int Inputs = 4;
-    static constexpr int ReadingCycle = 1024;
+    static constexpr int ReadingCycle = 224;
 
     explicit LoadPlan(int benches) : benches_(benches) {}
     int Benches() const { return benches_; }

@@ -95,7 +95,7 @@ void PageTally::Check(const ExpectedReadings &expected, const std::string &paint
         double at = -1;
         if (it != shown.end()) {
             for (const double t : it->second) {
-                if (t + 1 >= r.arrivalMs && t < r.arrivalMs + 60'000) {
+                if (t + 1 >= r.arrivalMs && t < r.arrivalMs + 20'000) {
                     at = t;
                     break;
                 }

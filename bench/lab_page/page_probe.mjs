@@ -7,7 +7,7 @@
 // Waits until the page shows METERS meters, prints "measuring <UTC ms>", watches for SECONDS,
 // then writes OUTDIR/summary.json and prints "done". Throughout, OUTDIR/painted.tsv and
 // OUTDIR/received.tsv grow (their lines: see page_check.h). METERS_LABPAGE_TRACE=FILE also
-// records Chrome's trace of 5 s in the middle of the run; METERS_LABPAGE_SCREENSHOT=FILE saves
+// records Chrome's trace of 5 s after the measured window; METERS_LABPAGE_SCREENSHOT=FILE saves
 // the page as it ends.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -153,22 +153,20 @@ try {
   const from = Date.now();
   console.log(`measuring ${from}`);
   const end = from + seconds * 1000;
-  const traceFile = process.env.METERS_LABPAGE_TRACE;
-  let traced = !traceFile;
   while (Date.now() < end) {
     await new Promise((resolve) => setTimeout(resolve, Math.min(1000, end - Date.now())));
     await drain(page);
-    if (!traced && Date.now() >= from + (seconds * 1000) / 2) {
-      traced = true;
-      await page.tracing.start({ path: traceFile, screenshots: false });
-      await new Promise((resolve) => setTimeout(resolve, 5000));
-      await page.tracing.stop();
-    }
   }
   const framesAfter = await page.evaluate(() => window.__labProbe.frame);
   const after = await metrics();
   const to = Date.now();
   await drain(page);
+  // After the measured window, so that tracing weighs on none of its figures.
+  if (process.env.METERS_LABPAGE_TRACE) {
+    await page.tracing.start({ path: process.env.METERS_LABPAGE_TRACE, screenshots: false });
+    await new Promise((resolve) => setTimeout(resolve, 5000));
+    await page.tracing.stop();
+  }
   if (process.env.METERS_LABPAGE_SCREENSHOT)
     await page.screenshot({ path: process.env.METERS_LABPAGE_SCREENSHOT });
   const delta = (name) => (after[name] ?? 0) - (before[name] ?? 0);
