@@ -45,6 +45,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -388,10 +389,13 @@ bool run(int benches, int seconds, int longSeconds, const QString &keep)
                     100 * s.value("styleSeconds").toDouble() / window,
                     100 * s.value("layoutSeconds").toDouble() / window, s.value("meters").toInt(),
                     s.value("nodes").toInt(), s.value("heapUsedBytes").toDouble() / 1e6);
+        std::unordered_set<std::string> onScreen;
+        for (const QJsonValue name : s.value("onScreen").toArray())
+            onScreen.insert(name.toString().toStdString());
         PageTally tally;
         tally.Check(expected, (dir + QStringLiteral("/painted.tsv")).toStdString(),
                     (dir + QStringLiteral("/received.tsv")).toStdString(), fromMs,
-                    std::int64_t(s.value("to").toDouble()));
+                    std::int64_t(s.value("to").toDouble()), onScreen);
         const double limit = benches <= 30 ? 100 : 250;
         std::printf("page latency, reading's time to its value drawn: %s (target p99 under %.0f "
                     "ms: %s)\n",
@@ -401,10 +405,13 @@ bool run(int benches, int seconds, int longSeconds, const QString &keep)
         std::printf("  reading's time to the page's stream: %s\n",
                     qPrintable(spread(tally.streamed)));
         std::printf("  the page's stream to drawn: %s\n", qPrintable(spread(tally.drawn)));
-        std::printf("page: %lld readings due (the last of their input in a frame), %lld never "
-                    "shown; %lld published never brought by the stream; %lld values drawn, %lld "
-                    "of them no reading published\n",
-                    tally.due, tally.missed, tally.notStreamed, tally.painted, tally.unknown);
+        std::printf("page: %zu of %d meters on the screen; readings due there (the last of "
+                    "their input in a frame) %lld, never shown %lld; off the screen %lld, never "
+                    "shown %lld; published never brought by the stream %lld; values drawn %lld, "
+                    "of them no reading published %lld\n",
+                    onScreen.size(), s.value("meters").toInt(), tally.due, tally.missed,
+                    tally.dueOffScreen, tally.missedOffScreen, tally.notStreamed, tally.painted,
+                    tally.unknown);
         const auto cpu = [&](const std::string &role) {
             const auto of = [&](const std::map<std::string, double> &usage) {
                 const auto it = usage.find(role);

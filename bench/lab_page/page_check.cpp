@@ -36,7 +36,8 @@ int VoltsToReading(double volts)
 }
 
 void PageTally::Check(const ExpectedReadings &expected, const std::string &paintedPath,
-                      const std::string &receivedPath, std::int64_t fromMs, std::int64_t toMs)
+                      const std::string &receivedPath, std::int64_t fromMs, std::int64_t toMs,
+                      const std::unordered_set<std::string> &onScreen)
 {
     // Each reading the page showed: when, by key.
     std::unordered_map<std::string, std::vector<double>> shown;
@@ -89,7 +90,8 @@ void PageTally::Check(const ExpectedReadings &expected, const std::string &paint
         const Received &r = received[i];
         if (r.arrivalMs < double(fromMs) || r.arrivalMs >= double(toMs) - settle)
             continue;
-        ++due;
+        const bool visible = onScreen.count(r.bench + ' ' + r.input) > 0;
+        ++(visible ? due : dueOffScreen);
         // The first time it was shown at or after its arrival.
         const auto it = shown.find(ExpectedReadings::Key(r.bench, r.input, r.reading));
         double at = -1;
@@ -102,7 +104,7 @@ void PageTally::Check(const ExpectedReadings &expected, const std::string &paint
             }
         }
         if (at < 0) {
-            ++missed;
+            ++(visible ? missed : missedOffScreen);
             continue;
         }
         drawn.push_back(at - r.arrivalMs);

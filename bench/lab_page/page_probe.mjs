@@ -148,6 +148,15 @@ try {
   );
   await drain(page);
 
+  // The meters on screen: a page may leave the others undrawn until they are scrolled to.
+  const onScreen = await page.evaluate(() =>
+    [...document.querySelectorAll('[role="meter"]')]
+      .filter((meter) => {
+        const r = meter.getBoundingClientRect();
+        return r.bottom > 0 && r.right > 0 && r.top < innerHeight && r.left < innerWidth;
+      })
+      .map((meter) => (meter.getAttribute('aria-label') || '').replace(/\s+/g, ' ').trim()),
+  );
   const before = await metrics();
   const framesBefore = await page.evaluate(() => window.__labProbe.frame);
   const from = Date.now();
@@ -181,6 +190,7 @@ try {
     heapUsedBytes: after.JSHeapUsedSize ?? 0,
     nodes: after.Nodes ?? 0,
     meters: await page.evaluate(() => document.querySelectorAll('[role="meter"]').length),
+    onScreen,
   };
   fs.writeFileSync(path.join(outDir, 'summary.json'), JSON.stringify(summary) + '\n');
   console.log('done');
