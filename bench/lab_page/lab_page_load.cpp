@@ -196,6 +196,10 @@ int main(int argc, char **argv)
         if (going) {
             for (const Bench &b : benches)
                 until = std::min(until, b.due);
+            // Readings due within a couple of milliseconds go out together: a wake-up per
+            // reading would cost more than the rest of the load (their times are taken as they
+            // go, so this moves no latency).
+            until = std::max(until, Clock::now() + 2ms);
         }
         bool stdinReady = false;
         service(benches, until, stdinReady);
