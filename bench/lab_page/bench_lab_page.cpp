@@ -36,6 +36,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -311,6 +312,7 @@ bool run(int benches, int seconds, int longSeconds, const QString &keep)
         return u;
     };
     const Usage before = sample();
+    const double loadBefore = LoadAverage();
     const long rssAtStart = withMeterlab ? ProcessRssKb(pid_t(meterlab.process.processId())) : 0;
     QElapsedTimer wall;
     wall.start();
@@ -327,6 +329,7 @@ bool run(int benches, int seconds, int longSeconds, const QString &keep)
     };
     watchMemory(seconds);
     const Usage after = sample();
+    const double loadAfter = LoadAverage();
     const double measured = double(wall.elapsed()) / 1000;
     if (withPage && !WaitUntil([&] { return page.Has("done"); }, 120s))
         std::printf("the page's probe did not finish\n");
@@ -465,9 +468,11 @@ bool run(int benches, int seconds, int longSeconds, const QString &keep)
                     tally.received, tally.lost, tally.duplicates, tally.outOfOrder, tally.unknown,
                     qPrintable(spread(tally.latencies)), share, share / perThousand);
     }
-    std::printf("broker CPU %.1f %%, load %.1f %% of a core\n",
+    std::printf("broker CPU %.1f %%, load %.1f %% of a core; the machine's load average %.1f "
+                "at the start, %.1f at the end (%d cores)\n",
                 100 * (after.broker - before.broker) / measured,
-                100 * (after.load - before.load) / measured);
+                100 * (after.load - before.load) / measured, loadBefore, loadAfter,
+                QThread::idealThreadCount());
     if (!keep.isEmpty())
         std::printf("files kept in %s\n", qPrintable(dir));
     return true;

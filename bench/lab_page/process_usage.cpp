@@ -91,3 +91,11 @@ std::string ProcessCommandLine(pid_t pid)
     }
     return text;
 }
+
+double LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    double minute = 0;
+    file >> minute;
+    return minute;
+}

@@ -10,3 +10,5 @@ double ProcessCpuSeconds(pid_t pid);
 long ProcessRssKb(pid_t pid);
 std::vector<pid_t> ProcessDescendants(pid_t pid);
 std::string ProcessCommandLine(pid_t pid);
+// The machine's load average over the last minute: how busy it was beside what is measured.
+double LoadAverage();
