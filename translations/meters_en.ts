@@ -363,6 +363,10 @@ Keys: + and - zoom in and out, arrows pan, Backspace returns to the previous vie
         <translation>trend</translation>
     </message>
     <message>
+        <source>1 lectura descartada (respuesta fuera de turno)</source>
+        <translation>1 reading dropped (reply out of turn)</translation>
+    </message>
+    <message>
         <source>%L1 lecturas descartadas (respuesta fuera de turno)</source>
         <translation>%L1 readings dropped (reply out of turn)</translation>
     </message>

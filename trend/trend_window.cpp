@@ -158,9 +158,12 @@ void TTrendWindow::Add(const core::RecordEntry &reading)
 
 void TTrendWindow::SetReadingsDropped(std::uint64_t count)
 {
+    // The windows' Spanish is the source language, so its singular is chosen here; the English
+    // has both forms as translations.
     notTheBoards_->setText(
-        count == 0 ? QString()
-                   : tr("%L1 lecturas descartadas (respuesta fuera de turno)").arg(count));
+        count == 0   ? QString()
+        : count == 1 ? tr("1 lectura descartada (respuesta fuera de turno)")
+                     : tr("%L1 lecturas descartadas (respuesta fuera de turno)").arg(count));
     notTheBoards_->setToolTip(
         count == 0 ? QString()
                    : tr("Lecturas cuyos bytes no respondieron cada uno a la única petición "

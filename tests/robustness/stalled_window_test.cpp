@@ -121,7 +121,9 @@ TEST_P(StalledWindow, RecordsOnlyEachInputsOwnReading)
               std::any_of(labels.begin(), labels.end(),
                           [&](const QLabel *label) {
                               return label->text().startsWith(
-                                  QStringLiteral("%1 lecturas descartadas").arg(dropped));
+                                  dropped == 1
+                                      ? QStringLiteral("1 lectura descartada")
+                                      : QStringLiteral("%1 lecturas descartadas").arg(dropped));
                           }))
         << dropped << " dropped";
     RecordProperty("recorded", int(recorded.size()));

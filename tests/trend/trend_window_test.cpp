@@ -529,4 +529,24 @@ TEST_F(TrendWindow, SaysSoWhenALongSessionDropsItsOldestReadings)
     EXPECT_TRUE(said) << "the window says how many readings went";
 }
 
+TEST_F(TrendWindow, CountsTheReadingsDroppedInWords)
+{
+    const struct {
+        std::uint64_t count;
+        QString said; // empty: nothing said at all
+    } cases[] = {
+        {0, {}},
+        {1, QStringLiteral("1 lectura descartada (respuesta fuera de turno)")},
+        {2, QStringLiteral("2 lecturas descartadas (respuesta fuera de turno)")},
+    };
+    for (const auto &c : cases) {
+        window_.SetReadingsDropped(c.count);
+        QStringList said;
+        for (const QLabel *l : window_.findChildren<QLabel *>())
+            if (l->text().contains(QStringLiteral("descartada")))
+                said << l->text();
+        EXPECT_EQ(said, c.said.isEmpty() ? QStringList() : QStringList{c.said}) << c.count;
+    }
+}
+
 } // namespace
