@@ -169,7 +169,12 @@ try {
   const framesAfter = await page.evaluate(() => window.__labProbe.frame);
   const after = await metrics();
   const to = Date.now();
-  await drain(page);
+  // Readings still on their way at the end are recorded as they come: one published just
+  // before the end counts as never brought only if it has not come a few seconds later.
+  for (let i = 0; i < 3; ++i) {
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    await drain(page);
+  }
   // After the measured window, so that tracing weighs on none of its figures.
   if (process.env.METERS_LABPAGE_TRACE) {
     await page.tracing.start({ path: process.env.METERS_LABPAGE_TRACE, screenshots: false });
