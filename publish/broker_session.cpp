@@ -1,5 +1,6 @@
 #include "publish/broker_session.h"
 
+#include "publish/client_login.h"
 #include "publish/reading_message.h"
 #include "publish/retry_delay.h"
 #include "publish/socket_check.h"
@@ -220,23 +221,7 @@ void BrokerSession::configure()
     // pulled cable, a killed process.
     mosquitto_will_set(client_, StatusTopic(prefix_).constData(), int(std::strlen(OfflineStatus)),
                        OfflineStatus, StatusQos, true);
-    if (!options_.broker.user.isEmpty()) {
-        const QByteArray user = options_.broker.user.toUtf8();
-        // libmosquitto keeps its own copy; ours lives no longer than the options.
-        mosquitto_username_pw_set(client_, user.constData(),
-                                  options_.password ? options_.password->constData() : nullptr);
-    }
-    if (options_.broker.tls) {
-        if (options_.caFile.isEmpty()) {
-            mosquitto_int_option(client_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-        } else {
-            const QByteArray caFile = options_.caFile.toLocal8Bit();
-            mosquitto_tls_set(client_, caFile.constData(), nullptr, nullptr, nullptr, nullptr);
-        }
-        // The certificate must be valid and name the host of the URL: never skipped.
-        mosquitto_tls_insecure_set(client_, false);
-        mosquitto_tls_opts_set(client_, SSL_VERIFY_PEER, nullptr, nullptr);
-    }
+    ConfigureLogin(client_, options_);
 }
 
 void BrokerSession::readable()

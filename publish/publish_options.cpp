@@ -15,6 +15,7 @@ namespace
 {
 
 const QString PublishName = QStringLiteral("publish");
+const QString BrokerName = QStringLiteral("broker");
 const QString QosName = QStringLiteral("qos");
 const QString CaFileName = QStringLiteral("ca-file");
 const QString PasswordFileName = QStringLiteral("password-file");
@@ -41,24 +42,9 @@ PublishOptionsRead refuse(const QString &reason)
     return {std::nullopt, reason};
 }
 
-} // namespace
-
-void AddPublishOptions(QCommandLineParser &parser, const QString &readingTopics)
+// --ca-file and --password-file, which go with either program's broker URL.
+void addLoginOptions(QCommandLineParser &parser)
 {
-    const QString topics = readingTopics.isEmpty()
-                               ? QStringLiteral("prefix/A0..prefix/A3 (prefix/reading when the "
-                                                "input is not known)")
-                               : readingTopics;
-    parser.addOption({PublishName,
-                      QStringLiteral("Publish each reading to an MQTT broker: "
-                                     "mqtt://[user@]host[:port]/prefix, or mqtts://... for TLS. "
-                                     "Topics %1 and the retained prefix/status.")
-                          .arg(topics),
-                      QStringLiteral("URL")});
-    parser.addOption({QosName,
-                      QStringLiteral("MQTT quality of service of the readings: 1 (default, the "
-                                     "broker confirms each) or 0."),
-                      QStringLiteral("N")});
     parser.addOption({CaFileName,
                       QStringLiteral("Certificate authority of an mqtts:// broker (default: the "
                                      "system's trusted ones)."),
@@ -69,50 +55,28 @@ void AddPublishOptions(QCommandLineParser &parser, const QString &readingTopics)
                       QStringLiteral("FILE")});
 }
 
-PasswordFileRead ReadPasswordFile(const QString &path)
+// The options of the broker URL named urlName (with --qos when withQos).
+PublishOptionsRead readOptions(const QCommandLineParser &parser, const QString &urlName,
+                               bool withQos, const std::optional<QByteArray> &environmentPassword)
 {
-    if (const QString reason = unreadableReason(path); !reason.isEmpty())
-        return {std::nullopt,
-                QStringLiteral("cannot read the password file %1: %2").arg(path, reason)};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {
-            std::nullopt,
-            QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString())};
-    QByteArray password = file.read(LongestPassword + 3);
-    if (file.error() != QFileDevice::NoError)
-        return {
-            std::nullopt,
-            QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString())};
-    if (password.endsWith('\n'))
-        password.chop(password.endsWith("\r\n") ? 2 : 1);
-    if (password.size() > LongestPassword)
-        return {std::nullopt, QStringLiteral("the password file %1 is too long to hold a "
-                                             "password")
-                                  .arg(path)};
-    if (password.isEmpty())
-        return {std::nullopt, QStringLiteral("the password file %1 is empty").arg(path)};
-    return {password, {}};
-}
-
-PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser,
-                                      const std::optional<QByteArray> &environmentPassword)
-{
-    if (!parser.isSet(PublishName)) {
-        for (const QString &name : {QosName, CaFileName, PasswordFileName}) {
+    if (!parser.isSet(urlName)) {
+        QStringList names{CaFileName, PasswordFileName};
+        if (withQos)
+            names.prepend(QosName);
+        for (const QString &name : std::as_const(names)) {
             if (parser.isSet(name))
-                return refuse(QStringLiteral("--%1 goes with --publish").arg(name));
+                return refuse(QStringLiteral("--%1 goes with --%2").arg(name, urlName));
         }
         return {};
     }
 
-    const BrokerUrlParse url = ParseBrokerUrl(parser.value(PublishName));
+    const BrokerUrlParse url = ParseBrokerUrl(parser.value(urlName));
     if (!url.url)
-        return refuse(QStringLiteral("--publish: ") + url.error);
+        return refuse(QStringLiteral("--%1: ").arg(urlName) + url.error);
     PublishOptions options;
     options.broker = *url.url;
 
-    if (parser.isSet(QosName)) {
+    if (withQos && parser.isSet(QosName)) {
         const QString qos = parser.value(QosName);
         if (qos == QLatin1String("0"))
             options.qos = 0;
@@ -146,6 +110,71 @@ PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser,
         options.password = environmentPassword;
     }
     return {options, {}};
+}
+
+} // namespace
+
+void AddPublishOptions(QCommandLineParser &parser, const QString &readingTopics)
+{
+    const QString topics = readingTopics.isEmpty()
+                               ? QStringLiteral("prefix/A0..prefix/A3 (prefix/reading when the "
+                                                "input is not known)")
+                               : readingTopics;
+    parser.addOption({PublishName,
+                      QStringLiteral("Publish each reading to an MQTT broker: "
+                                     "mqtt://[user@]host[:port]/prefix, or mqtts://... for TLS. "
+                                     "Topics %1 and the retained prefix/status.")
+                          .arg(topics),
+                      QStringLiteral("URL")});
+    parser.addOption({QosName,
+                      QStringLiteral("MQTT quality of service of the readings: 1 (default, the "
+                                     "broker confirms each) or 0."),
+                      QStringLiteral("N")});
+    addLoginOptions(parser);
+}
+
+void AddBrokerOptions(QCommandLineParser &parser, const QString &urlHelp)
+{
+    parser.addOption({BrokerName, urlHelp, QStringLiteral("URL")});
+    addLoginOptions(parser);
+}
+
+PasswordFileRead ReadPasswordFile(const QString &path)
+{
+    if (const QString reason = unreadableReason(path); !reason.isEmpty())
+        return {std::nullopt,
+                QStringLiteral("cannot read the password file %1: %2").arg(path, reason)};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {
+            std::nullopt,
+            QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString())};
+    QByteArray password = file.read(LongestPassword + 3);
+    if (file.error() != QFileDevice::NoError)
+        return {
+            std::nullopt,
+            QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString())};
+    if (password.endsWith('\n'))
+        password.chop(password.endsWith("\r\n") ? 2 : 1);
+    if (password.size() > LongestPassword)
+        return {std::nullopt, QStringLiteral("the password file %1 is too long to hold a "
+                                             "password")
+                                  .arg(path)};
+    if (password.isEmpty())
+        return {std::nullopt, QStringLiteral("the password file %1 is empty").arg(path)};
+    return {password, {}};
+}
+
+PublishOptionsRead ReadPublishOptions(const QCommandLineParser &parser,
+                                      const std::optional<QByteArray> &environmentPassword)
+{
+    return readOptions(parser, PublishName, true, environmentPassword);
+}
+
+PublishOptionsRead ReadBrokerOptions(const QCommandLineParser &parser,
+                                     const std::optional<QByteArray> &environmentPassword)
+{
+    return readOptions(parser, BrokerName, false, environmentPassword);
 }
 
 std::optional<QByteArray> EnvironmentPassword()

@@ -35,6 +35,13 @@ struct PublishOptionsRead {
 // "prefix/reading"); by default the help names them all.
 void AddPublishOptions(QCommandLineParser &parser, const QString &readingTopics = {});
 
+// For a program that reads from a broker rather than publishing to it (meterlab): --broker URL,
+// --ca-file FILE and --password-file FILE, read by ReadBrokerOptions into the same options (the
+// URL's prefix is where the program listens; qos stays 1).
+void AddBrokerOptions(QCommandLineParser &parser, const QString &urlHelp);
+PublishOptionsRead ReadBrokerOptions(const QCommandLineParser &parser,
+                                     const std::optional<QByteArray> &environmentPassword);
+
 // After the parser has parsed. environmentPassword is METER_MQTT_PASSWORD's value (nothing when
 // unset); the password file, when given, wins over it. Reads the password file and checks that
 // the CA file can be read; the rest is pure.

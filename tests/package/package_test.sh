@@ -226,6 +226,55 @@ meterlog)
         fail "meterlog --summary"
     echo "meterlog, unpacked from the package, records the board without a display"
     ;;
+lab)
+    # meterlab in a package of its own that brings Mosquitto; the meters never need it.
+    dpkg-deb -f "$debs"/meters-lab_*.deb Depends | grep -qw mosquitto ||
+        fail "meters-lab does not depend on mosquitto"
+    ! dpkg-deb -f "$debs"/meters_*.deb Depends | grep -qw mosquitto ||
+        fail "the meters package depends on mosquitto"
+    dpkg-deb -c "$debs"/meters_*.deb | grep -q meterlab && fail "meterlab is in the meters package"
+    id=example.medidor.meterlab
+    for f in usr/bin/meterlab usr/share/man/man1/meterlab.1.gz usr/share/applications/$id.desktop \
+        usr/share/icons/hicolor/scalable/apps/meterlab.svg \
+        usr/share/icons/hicolor/48x48/apps/meterlab.png usr/share/doc/meters-lab/copyright; do
+        [[ -s $root/$f ]] || fail "$f is missing"
+    done
+    out=$(desktop-file-validate "$root/usr/share/applications/$id.desktop" 2>&1) ||
+        fail "$id.desktop: $out"
+    [[ -z $out ]] || fail "$id.desktop: $out"
+    grep -qx 'Terminal=true' "$root/usr/share/applications/$id.desktop" ||
+        fail "$id.desktop does not open a terminal, where meterlab prints the page's address"
+    out=$("$root/usr/bin/meterlab" --version) || fail "meterlab --version"
+    [[ $out == "meterlab $3" ]] || fail "meterlab --version says '$out'"
+    "$root/usr/bin/meterlab" --help | grep -q -- '--lab-password-file' || fail "meterlab --help"
+    status=0
+    "$root/usr/bin/meterlab" --bogus >/dev/null 2>&1 || status=$?
+    ((status == 2)) || fail "meterlab --bogus ended with $status"
+    # Started as a teacher starts it (its broker and page on free loopback ports here): the two
+    # lines, the API answering, and a clean end that takes its broker along.
+    new_tmp
+    XDG_STATE_HOME=$tmp/state METERLAB_BROKER_PORT=0 METERLAB_BROKER_ADDRESS=127.0.0.1 \
+        "$root/usr/bin/meterlab" --listen 127.0.0.1:0 >"$tmp/lab.out" 2>"$tmp/lab.err" &
+    pids+=($!)
+    lab=$!
+    wait_for "meterlab's two lines" 60 has_lines "$tmp/lab.out" 2
+    grep -q '^lab page: http://.*:[0-9]*/$' "$tmp/lab.out" || fail "meterlab said: $(cat "$tmp/lab.out")"
+    grep -q '^benches publish with: quadmeter --publish mqtt://.*:[0-9]*/lab/<bench>$' "$tmp/lab.out" ||
+        fail "meterlab said: $(cat "$tmp/lab.out")"
+    port=$(sed -n 's|^lab page: http://.*:\([0-9]*\)/$|\1|p' "$tmp/lab.out")
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'GET /api/benches HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n' >&3
+    answer=$(cat <&3)
+    exec 3<&-
+    grep -q '^HTTP/1.1 200' <<<"$answer" || fail "/api/benches: $answer"
+    broker=$(pgrep -P "$lab" mosquitto) || fail "no broker of meterlab's own"
+    kill -TERM "$lab"
+    status=0
+    wait "$lab" || status=$?
+    ((status == 0)) || fail "meterlab ended with $status: $(cat "$tmp/lab.err")"
+    ! kill -0 "$broker" 2>/dev/null || fail "meterlab's broker outlived it"
+    echo "meterlab, in its own package with Mosquitto, starts its broker, serves and ends cleanly"
+    ;;
 open_failure)
     new_tmp
     start_display

@@ -1,0 +1,232 @@
+#include "meterlab/broker_subscriber.h"
+
+#include "publish/client_login.h"
+
+#include <mosquitto.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace lab
+{
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+constexpr int KeepAliveSeconds = 10;
+constexpr auto ConnectTimeout = 10s;
+// How long one pass of libmosquitto's loop may wait for the socket: the bound on noticing Stop.
+constexpr int LoopWaitMs = 100;
+constexpr int SubscribeQos = 1;
+
+// CONNACK codes after which trying again is pointless.
+bool isRefusal(int code)
+{
+    return code == 1 || code == 2 || code == 4 || code == 5;
+}
+
+QString refusalText(int code)
+{
+    switch (code) {
+    case 1:
+        return QStringLiteral("the broker does not speak MQTT 3.1.1");
+    case 2:
+        return QStringLiteral("the broker rejected the client identifier");
+    case 4:
+        return QStringLiteral("bad user name or password");
+    case 5:
+        return QStringLiteral("not authorised");
+    default:
+        return QString::fromUtf8(mosquitto_connack_string(code));
+    }
+}
+
+QString failureText(int result, int systemError)
+{
+    switch (result) {
+    case MOSQ_ERR_ERRNO:
+        return systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError))
+                                : QStringLiteral("system error");
+    case MOSQ_ERR_EAI:
+        return QStringLiteral("host name not found");
+    case MOSQ_ERR_CONN_LOST:
+    case MOSQ_ERR_NO_CONN:
+        return QStringLiteral("the connection was closed");
+    case MOSQ_ERR_KEEPALIVE:
+        return QStringLiteral("the broker stopped answering");
+    case MOSQ_ERR_TLS:
+        return QStringLiteral("TLS failed");
+    default:
+        return QString::fromUtf8(mosquitto_strerror(result));
+    }
+}
+
+} // namespace
+
+BrokerSubscriber::BrokerSubscriber(platform::mqtt::PublishOptions options, QByteArray clientId,
+                                   MessageInbox &inbox)
+    : options_(std::move(options)), clientId_(std::move(clientId)),
+      filter_(options_.broker.prefix.toUtf8() + "/#"), inbox_(inbox)
+{
+}
+
+BrokerSubscriber::~BrokerSubscriber()
+{
+    Stop();
+}
+
+void BrokerSubscriber::Start()
+{
+    if (!thread_.joinable())
+        thread_ = std::thread([this] { run(); });
+}
+
+void BrokerSubscriber::Stop()
+{
+    {
+        std::lock_guard lock(waitMutex_);
+        stopping_ = true;
+    }
+    waitCondition_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+QString BrokerSubscriber::endpoint() const
+{
+    return options_.broker.Endpoint();
+}
+
+void BrokerSubscriber::run()
+{
+    client_ = mosquitto_new(clientId_.constData(), false, this);
+    if (client_ == nullptr) {
+        emit Said(QStringLiteral("cannot make an MQTT client (out of memory)"));
+        return;
+    }
+    mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_connect_callback_set(client_, &BrokerSubscriber::onConnect);
+    mosquitto_subscribe_callback_set(client_, &BrokerSubscriber::onSubscribe);
+    mosquitto_message_callback_set(client_, &BrokerSubscriber::onMessage);
+    platform::mqtt::ConfigureLogin(client_, options_);
+    const QByteArray host = options_.broker.host.toUtf8();
+
+    bool first = true;
+    while (!stopping_) {
+        connack_ = -1;
+        online_ = false;
+        errno = 0;
+        int result = first ? mosquitto_connect_async(client_, host.constData(),
+                                                     options_.broker.port, KeepAliveSeconds)
+                           : mosquitto_reconnect_async(client_);
+        first = false;
+        if (result != MOSQ_ERR_SUCCESS) {
+            trouble(failureText(result, errno));
+            if (!waitToRetry())
+                break;
+            continue;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + ConnectTimeout;
+        QString lost;
+        while (!stopping_) {
+            errno = 0;
+            result = mosquitto_loop(client_, LoopWaitMs, 1);
+            if (connack_ > 0) {
+                if (isRefusal(connack_)) {
+                    emit LoginRefused(refusalText(connack_));
+                    stopping_ = true;
+                    break;
+                }
+                lost = QString::fromUtf8(mosquitto_connack_string(connack_));
+                break;
+            }
+            if (result != MOSQ_ERR_SUCCESS) {
+                lost = failureText(result, errno);
+                break;
+            }
+            if (!online_ && std::chrono::steady_clock::now() > deadline) {
+                lost = QStringLiteral("no answer within %1 s")
+                           .arg(std::chrono::duration_cast<std::chrono::seconds>(ConnectTimeout)
+                                    .count());
+                break;
+            }
+        }
+        if (stopping_)
+            break;
+        if (online_)
+            failures_ = 0;
+        trouble(lost);
+        if (!waitToRetry())
+            break;
+    }
+    if (online_) {
+        // The goodbye keeps the session (clean session off) but drops no will: we set none.
+        mosquitto_disconnect(client_);
+        mosquitto_loop(client_, LoopWaitMs, 1);
+    }
+    mosquitto_destroy(client_);
+    client_ = nullptr;
+}
+
+void BrokerSubscriber::trouble(const QString &reason)
+{
+    const bool wasOnline = online_;
+    online_ = false;
+    ++failures_;
+    if (troubleSaid_)
+        return;
+    troubleSaid_ = true;
+    emit Said(
+        QStringLiteral("MQTT broker %1: %2 (%3); trying again")
+            .arg(endpoint(),
+                 wasOnline ? QStringLiteral("connection lost") : QStringLiteral("cannot connect"),
+                 reason));
+}
+
+bool BrokerSubscriber::waitToRetry()
+{
+    const auto wait = retryWaits_.Next(failures_);
+    std::unique_lock lock(waitMutex_);
+    waitCondition_.wait_for(lock, wait, [this] { return stopping_.load(); });
+    return !stopping_;
+}
+
+void BrokerSubscriber::onConnect(mosquitto *client, void *self, int code)
+{
+    auto *subscriber = static_cast<BrokerSubscriber *>(self);
+    subscriber->connack_ = code;
+    if (code != 0)
+        return;
+    subscriber->online_ = true;
+    subscriber->connack_ = -1;
+    mosquitto_subscribe(client, nullptr, subscriber->filter_.constData(), SubscribeQos);
+    if (subscriber->troubleSaid_) {
+        subscriber->troubleSaid_ = false;
+        emit subscriber->Said(
+            QStringLiteral("MQTT broker %1: connected again").arg(subscriber->endpoint()));
+    }
+}
+
+void BrokerSubscriber::onSubscribe(mosquitto *, void *self, int, int, const int *)
+{
+    emit static_cast<BrokerSubscriber *>(self)->Subscribed();
+}
+
+void BrokerSubscriber::onMessage(mosquitto *, void *self, const mosquitto_message *message)
+{
+    auto *subscriber = static_cast<BrokerSubscriber *>(self);
+    const MessageInbox::Pushed pushed = subscriber->inbox_.Push(
+        QByteArray(message->topic), static_cast<const char *>(message->payload),
+        std::size_t(std::max(0, message->payloadlen)));
+    if (pushed.firstDrop)
+        emit subscriber->Said(QStringLiteral("messages come faster than meterlab takes them: "
+                                             "more than %1 wait, so the newest are dropped and "
+                                             "counted from now on")
+                                  .arg(MessageInbox::MaxMessages));
+    if (pushed.wasEmpty)
+        emit subscriber->MessagesWaiting();
+}
+
+} // namespace lab

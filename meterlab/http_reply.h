@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <utility>
+#include <vector>
+
+namespace lab
+{
+
+using HeaderList = std::vector<std::pair<QByteArray, QByteArray>>;
+
+// The status line and header block of an HTTP/1.1 reply, up to and with the blank line. Every
+// reply says no-cache (the page and its data change under the browser) and nosniff.
+QByteArray ReplyHead(int status, const HeaderList &headers);
+
+// A whole reply with a Content-Length body; for HEAD the same head without the body.
+QByteArray WholeReply(int status, const QByteArray &contentType, const QByteArray &body, bool head,
+                      HeaderList extra = {});
+
+// One piece of a chunked body, and the empty piece that ends it.
+QByteArray Chunk(const QByteArray &data);
+inline constexpr char LastChunk[] = "0\r\n\r\n";
+
+} // namespace lab

@@ -1,0 +1,90 @@
+#include "meterlab/lab_service.h"
+
+#include "lab/lab_state.h"
+
+#include <QDateTime>
+
+namespace lab
+{
+
+namespace
+{
+
+std::int64_t nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+LabService::LabService(LabState &state, platform::mqtt::PublishOptions broker, QByteArray clientId,
+                       QString pageDir, std::function<void(const QString &)> say)
+    : state_(state), say_(std::move(say)),
+      subscriber_(std::move(broker), std::move(clientId), inbox_),
+      http_(state, std::move(pageDir), [this] { emitBatch(); }), batchTimer_(this), tickTimer_(this)
+{
+    connect(&subscriber_, &BrokerSubscriber::MessagesWaiting, this, &LabService::takeMessages);
+    connect(&subscriber_, &BrokerSubscriber::Said, this,
+            [this](const QString &line) { say_(line); });
+    batchTimer_.setInterval(BatchMs);
+    connect(&batchTimer_, &QTimer::timeout, this, &LabService::emitBatch);
+    tickTimer_.setInterval(TickMs);
+    connect(&tickTimer_, &QTimer::timeout, this, [this] { state_.Tick(nowMs()); });
+}
+
+LabService::~LabService()
+{
+    Stop();
+}
+
+quint16 LabService::Listen(const QHostAddress &address, quint16 from, int tries, QString &error)
+{
+    return ListenOn(http_, address, from, tries, error);
+}
+
+void LabService::Start()
+{
+    batchTimer_.start();
+    tickTimer_.start();
+    subscriber_.Start();
+}
+
+void LabService::Stop()
+{
+    subscriber_.Stop();
+    batchTimer_.stop();
+    tickTimer_.stop();
+    // Whatever the broker handed over is the lab's now: none of it may be lost.
+    while (inbox_.Size() > 0)
+        takeMessages();
+    emitBatch();
+    http_.Stream().CloseAll();
+}
+
+void LabService::takeMessages()
+{
+    takeScheduled_ = false;
+    const std::int64_t now = nowMs();
+    for (const InboxMessage &message : inbox_.Take(MessagesPerPass))
+        state_.Take(message.topic, message.payload, message.size, now);
+    sayNotices();
+    if (inbox_.Size() > 0 && !takeScheduled_) {
+        takeScheduled_ = true;
+        QMetaObject::invokeMethod(this, &LabService::takeMessages, Qt::QueuedConnection);
+    }
+}
+
+void LabService::emitBatch()
+{
+    const std::int64_t now = nowMs();
+    if (const auto batch = state_.TakeBatch(now))
+        http_.Stream().Publish(state_.LastSeq(), *batch);
+}
+
+void LabService::sayNotices()
+{
+    for (const QString &line : state_.TakeNotices())
+        say_(line);
+}
+
+} // namespace lab

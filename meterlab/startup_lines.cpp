@@ -1,0 +1,18 @@
+#include "meterlab/startup_lines.h"
+
+namespace lab
+{
+
+QString StartupLines(const QString &hostName, quint16 pagePort,
+                     const platform::mqtt::BrokerUrl &broker)
+{
+    platform::mqtt::BrokerUrl bench = broker;
+    bench.user.clear(); // each bench logs in as itself
+    return QStringLiteral("lab page: http://%1:%2/\nbenches publish with: quadmeter --publish "
+                          "%3/<bench>\n")
+        .arg(hostName)
+        .arg(pagePort)
+        .arg(bench.Text());
+}
+
+} // namespace lab

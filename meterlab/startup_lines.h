@@ -1,0 +1,15 @@
+#pragma once
+
+#include "publish/broker_url.h"
+
+#include <QString>
+
+namespace lab
+{
+
+// The two lines a teacher reads out at start: where the page is, and what each bench publishes
+// to. broker: the broker as the benches reach it (host, port, prefix; TLS or not).
+QString StartupLines(const QString &hostName, quint16 pagePort,
+                     const platform::mqtt::BrokerUrl &broker);
+
+} // namespace lab

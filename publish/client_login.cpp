@@ -1,0 +1,30 @@
+#include "publish/client_login.h"
+
+#include <mosquitto.h>
+#include <openssl/ssl.h>
+
+namespace platform::mqtt
+{
+
+void ConfigureLogin(mosquitto *client, const PublishOptions &options)
+{
+    if (!options.broker.user.isEmpty()) {
+        const QByteArray user = options.broker.user.toUtf8();
+        // libmosquitto keeps its own copy; ours lives no longer than the options.
+        mosquitto_username_pw_set(client, user.constData(),
+                                  options.password ? options.password->constData() : nullptr);
+    }
+    if (options.broker.tls) {
+        if (options.caFile.isEmpty()) {
+            mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+        } else {
+            const QByteArray caFile = options.caFile.toLocal8Bit();
+            mosquitto_tls_set(client, caFile.constData(), nullptr, nullptr, nullptr, nullptr);
+        }
+        // The certificate must be valid and name the host of the URL: never skipped.
+        mosquitto_tls_insecure_set(client, false);
+        mosquitto_tls_opts_set(client, SSL_VERIFY_PEER, nullptr, nullptr);
+    }
+}
+
+} // namespace platform::mqtt

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "publish/publish_options.h"
+
+struct mosquitto;
+
+namespace platform::mqtt
+{
+
+// A libmosquitto client's login and TLS for these options, the same for every program that talks
+// to a broker: the user and password of the URL, and for mqtts:// the CA (the file given, else
+// the system's), the broker's certificate always checked against the URL's host.
+void ConfigureLogin(mosquitto *client, const PublishOptions &options);
+
+} // namespace platform::mqtt
