@@ -325,7 +325,8 @@ QString HelpText()
                "                [--period MS] [--reconnect] [--count N | --seconds S]\n"
                "                [--format csv|jsonl] [--output FILE]\n"
                "                [--publish URL [--qos 0|1] [--ca-file FILE] [--password-file "
-               "FILE]]\n"
+               "FILE]\n"
+               "                 [--announce homeassistant]]\n"
                "       meterlog --summary FILE\n"
                "       meterlog --plot RECORD --output FILE.png|FILE.svg [--size WxH] [--inputs "
                "LIST]\n"
@@ -344,7 +345,9 @@ QString HelpText()
                "and no --input); prefix/status\nis retained: online, or offline after the end. "
                "The record is written whatever the broker\ndoes; while it is away readings wait "
                "(ten minutes' worth) and go out in order. The password\ncomes from "
-               "--password-file or METER_MQTT_PASSWORD, never from the command line.\n"
+               "--password-file or METER_MQTT_PASSWORD, never from the command line. With "
+               "--announce\nhomeassistant Home Assistant's discovery finds each input "
+               "published.\n"
                "--plot draws a record as the meters' trend window does: volts against local time, "
                "one line\nper input, titled with the record's name.\n\n") +
            options.mid(options.indexOf(QLatin1String("Options:"))) +

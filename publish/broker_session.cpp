@@ -1,6 +1,7 @@
 #include "publish/broker_session.h"
 
 #include "publish/client_login.h"
+#include "publish/home_assistant.h"
 #include "publish/reading_message.h"
 #include "publish/retry_delay.h"
 #include "publish/socket_check.h"
@@ -34,6 +35,16 @@ constexpr auto HousekeepingPeriod = 1s;
 // libmosquitto's own is unlimited, so that it never keeps a queue of its own behind ours.
 constexpr std::size_t InFlightWindow = 100;
 constexpr int StatusQos = 1;
+// Every "homeassistant/status" online makes every configuration go out again: answered at most
+// once a second (the last one of a burst included), so that a publisher flooding that topic
+// never makes this one flood the broker in turn.
+constexpr auto AnnounceAgainSpacing = 1s;
+
+// The input as its topic names it: A0..A3, or -1 for "reading".
+int topicInput(int input)
+{
+    return input >= 0 && input <= 3 ? input : -1;
+}
 
 // MQTT 3.1.1 CONNACK codes after which trying again is pointless: the broker turns this client
 // down, not a passing condition.
@@ -69,13 +80,16 @@ BrokerSession::BrokerSession(PublishOptions options, std::size_t capacity,
                              std::shared_ptr<SessionCounters> counters)
     : options_(std::move(options)), prefix_(options_.broker.prefix.toUtf8()), queue_(capacity),
       counters_(std::move(counters)), housekeepingTimer_(this), connectTimer_(this),
-      retryTimer_(this), stopTimer_(this)
+      retryTimer_(this), stopTimer_(this), announceAgainTimer_(this)
 {
     housekeepingTimer_.setInterval(HousekeepingPeriod);
     connectTimer_.setSingleShot(true);
     connectTimer_.setInterval(ConnectTimeout);
     retryTimer_.setSingleShot(true);
     stopTimer_.setSingleShot(true);
+    announceAgainTimer_.setSingleShot(true);
+    announceAgainTimer_.setInterval(AnnounceAgainSpacing);
+    connect(&announceAgainTimer_, &QTimer::timeout, this, &BrokerSession::announceAgainIfAsked);
     connect(&housekeepingTimer_, &QTimer::timeout, this, &BrokerSession::housekeeping);
     connect(&connectTimer_, &QTimer::timeout, this, &BrokerSession::connectTimedOut);
     connect(&retryTimer_, &QTimer::timeout, this, &BrokerSession::attempt);
@@ -103,6 +117,10 @@ void BrokerSession::Enqueue(const core::RecordEntry &reading)
     counters_->taken.fetch_add(1);
     if (state_ == State::Refused || finished_)
         return;
+    // Home Assistant learns of an input before its first reading.
+    if (options_.announceHomeAssistant &&
+        announcedInputs_.insert(topicInput(reading.input)).second && online_ && !stopping_)
+        announce(topicInput(reading.input));
     const bool dropped =
         queue_.Push({ReadingTopic(prefix_, reading.input), ReadingPayload(reading)});
     if (dropped && !droppingSaid_) {
@@ -217,6 +235,7 @@ void BrokerSession::configure()
     mosquitto_disconnect_callback_set(client_, &BrokerSession::onDisconnect);
     mosquitto_publish_callback_set(client_, &BrokerSession::onPublish);
     mosquitto_log_callback_set(client_, &BrokerSession::onLog);
+    mosquitto_message_callback_set(client_, &BrokerSession::onMessage);
     // The broker says "offline" for us when the connection ends without a goodbye: a crash, a
     // pulled cable, a killed process.
     mosquitto_will_set(client_, StatusTopic(prefix_).constData(), int(std::strlen(OfflineStatus)),
@@ -300,6 +319,8 @@ void BrokerSession::settle(int result, int systemError)
         return;
     }
     if (online_) {
+        if (events.homeAssistantOnline && !stopping_)
+            homeAssistantOnline();
         sendWaiting();
         publishOfflineWhenDone();
         // Caught up: a later overflow is news again.
@@ -318,6 +339,12 @@ void BrokerSession::connected()
     int id = 0;
     mosquitto_publish(client_, &id, StatusTopic(prefix_).constData(),
                       int(std::strlen(OnlineStatus)), OnlineStatus, StatusQos, true);
+    if (options_.announceHomeAssistant) {
+        // Also after a reconnect: a broker without persistence has forgotten the retained
+        // configurations, and Home Assistant may have restarted meanwhile.
+        mosquitto_subscribe(client_, nullptr, HomeAssistantStatusTopic, StatusQos);
+        announceAll();
+    }
     if (troubleSaid_) {
         QString line = QStringLiteral("connected again");
         if (queue_.Size() > 0)
@@ -414,6 +441,40 @@ void BrokerSession::sendWaiting()
     updateWriteInterest();
 }
 
+void BrokerSession::announce(int input)
+{
+    const QByteArray topic = HomeAssistantConfigTopic(prefix_, input);
+    const QByteArray config = HomeAssistantConfig(prefix_, input);
+    // Its confirmation carries an id the queue does not know, and is ignored there.
+    mosquitto_publish(client_, nullptr, topic.constData(), int(config.size()), config.constData(),
+                      StatusQos, true);
+    updateWriteInterest();
+}
+
+void BrokerSession::announceAll()
+{
+    for (int input : announcedInputs_)
+        announce(input);
+}
+
+void BrokerSession::homeAssistantOnline()
+{
+    if (announceAgainTimer_.isActive()) {
+        announceAgain_ = true;
+        return;
+    }
+    announceAll();
+    announceAgainTimer_.start();
+}
+
+void BrokerSession::announceAgainIfAsked()
+{
+    if (!std::exchange(announceAgain_, false) || !online_ || stopping_)
+        return;
+    announceAll();
+    announceAgainTimer_.start();
+}
+
 void BrokerSession::updateWriteInterest()
 {
     if (writeNotifier_ && client_ != nullptr)
@@ -472,6 +533,13 @@ void BrokerSession::onDisconnect(mosquitto *, void *self, int)
 void BrokerSession::onPublish(mosquitto *, void *self, int id)
 {
     static_cast<BrokerSession *>(self)->events_.published.push_back(id);
+}
+
+void BrokerSession::onMessage(mosquitto *, void *self, const mosquitto_message *message)
+{
+    if (message != nullptr && IsHomeAssistantBirth(message->topic, message->payload,
+                                                   message->payloadlen, message->retain))
+        static_cast<BrokerSession *>(self)->events_.homeAssistantOnline = true;
 }
 
 void BrokerSession::onLog(mosquitto *client, void *self, int level, const char *text)

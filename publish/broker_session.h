@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 struct mosquitto;
+struct mosquitto_message;
 
 namespace platform::mqtt
 {
@@ -70,6 +72,7 @@ class BrokerSession : public QObject
         bool disconnected = false;
         std::vector<int> published;
         QString tlsProblem;
+        bool homeAssistantOnline = false;
     };
 
     void attempt();
@@ -86,6 +89,12 @@ class BrokerSession : public QObject
     void teardown(bool sayGoodbye);
     void sendWaiting();
     void publishOfflineWhenDone();
+    // Home Assistant's discovery configuration of one input, of every input published so far,
+    // and again for a Home Assistant that says it has (re)started.
+    void announce(int input);
+    void announceAll();
+    void homeAssistantOnline();
+    void announceAgainIfAsked();
     void updateWriteInterest();
     void setState(State state);
     void say(const QString &text);
@@ -97,6 +106,7 @@ class BrokerSession : public QObject
     static void onDisconnect(mosquitto *client, void *self, int code);
     static void onPublish(mosquitto *client, void *self, int id);
     static void onLog(mosquitto *client, void *self, int level, const char *text);
+    static void onMessage(mosquitto *client, void *self, const mosquitto_message *message);
 
     PublishOptions options_;
     QByteArray prefix_;
@@ -110,6 +120,7 @@ class BrokerSession : public QObject
     QTimer connectTimer_;
     QTimer retryTimer_;
     QTimer stopTimer_;
+    QTimer announceAgainTimer_;
     Events events_;
     int connectErrno_ = 0;
     QString refusalOutcome_ = QStringLiteral("not publishing");
@@ -125,6 +136,11 @@ class BrokerSession : public QObject
     bool finished_ = false;
     std::optional<int> offlineId_;
     bool offlineConfirmed_ = false;
+    // The inputs published so far (as ReadingTopic numbers them, -1 for "reading"), each
+    // announced to Home Assistant; and a "homeassistant/status" online that came too soon after
+    // the last announcement to be answered at once.
+    std::set<int> announcedInputs_;
+    bool announceAgain_ = false;
 };
 
 } // namespace platform::mqtt

@@ -19,6 +19,8 @@ const QString BrokerName = QStringLiteral("broker");
 const QString QosName = QStringLiteral("qos");
 const QString CaFileName = QStringLiteral("ca-file");
 const QString PasswordFileName = QStringLiteral("password-file");
+const QString AnnounceName = QStringLiteral("announce");
+const QString HomeAssistant = QStringLiteral("homeassistant");
 
 // MQTT carries a password of up to 65535 bytes; a bigger file is not one.
 constexpr qint64 LongestPassword = 65535;
@@ -55,14 +57,16 @@ void addLoginOptions(QCommandLineParser &parser)
                       QStringLiteral("FILE")});
 }
 
-// The options of the broker URL named urlName (with --qos when withQos).
+// The options of the broker URL named urlName (with a publisher's --qos and --announce when
+// publishing).
 PublishOptionsRead readOptions(const QCommandLineParser &parser, const QString &urlName,
-                               bool withQos, const std::optional<QByteArray> &environmentPassword)
+                               bool publishing,
+                               const std::optional<QByteArray> &environmentPassword)
 {
     if (!parser.isSet(urlName)) {
         QStringList names{CaFileName, PasswordFileName};
-        if (withQos)
-            names.prepend(QosName);
+        if (publishing)
+            names << QosName << AnnounceName;
         for (const QString &name : std::as_const(names)) {
             if (parser.isSet(name))
                 return refuse(QStringLiteral("--%1 goes with --%2").arg(name, urlName));
@@ -76,7 +80,7 @@ PublishOptionsRead readOptions(const QCommandLineParser &parser, const QString &
     PublishOptions options;
     options.broker = *url.url;
 
-    if (withQos && parser.isSet(QosName)) {
+    if (publishing && parser.isSet(QosName)) {
         const QString qos = parser.value(QosName);
         if (qos == QLatin1String("0"))
             options.qos = 0;
@@ -84,6 +88,13 @@ PublishOptionsRead readOptions(const QCommandLineParser &parser, const QString &
             options.qos = 1;
         else
             return refuse(QStringLiteral("--qos must be 0 or 1"));
+    }
+
+    if (publishing && parser.isSet(AnnounceName)) {
+        if (parser.value(AnnounceName) != HomeAssistant)
+            return refuse(QStringLiteral("--announce takes homeassistant, not '%1'")
+                              .arg(parser.value(AnnounceName)));
+        options.announceHomeAssistant = true;
     }
 
     if (parser.isSet(CaFileName)) {
@@ -131,6 +142,11 @@ void AddPublishOptions(QCommandLineParser &parser, const QString &readingTopics)
                                      "broker confirms each) or 0."),
                       QStringLiteral("N")});
     addLoginOptions(parser);
+    parser.addOption({AnnounceName,
+                      QStringLiteral("With homeassistant: also publish Home Assistant's retained "
+                                     "MQTT discovery configuration of each input (again whenever "
+                                     "homeassistant/status says online)."),
+                      QStringLiteral("homeassistant")});
 }
 
 void AddBrokerOptions(QCommandLineParser &parser, const QString &urlHelp)

@@ -21,6 +21,8 @@ struct PublishOptions {
     int qos = 1;
     QString caFile;                     // mqtts only; empty: the system's trust store
     std::optional<QByteArray> password; // never printed, logged or recorded
+    // --announce homeassistant: Home Assistant's discovery configuration for each input too.
+    bool announceHomeAssistant = false;
 };
 
 struct PublishOptionsRead {
@@ -29,7 +31,8 @@ struct PublishOptionsRead {
     QString error; // why the options were refused, in English; never holds the password
 };
 
-// Adds --publish URL, --qos N, --ca-file FILE and --password-file FILE with their help, so
+// Adds --publish URL, --qos N, --ca-file FILE, --password-file FILE and --announce homeassistant
+// with their help, so
 // that a program parsing its own command line takes them with these two calls. readingTopics
 // names the readings' topics in the help for a program that uses only some of them (e.g.
 // "prefix/reading"); by default the help names them all.

@@ -70,8 +70,8 @@ QStringList argumentList(int argc, char **argv)
 
 // --connect: the port picked in the list and the button pressed, as by the user, so every
 // reaction of the window (the open-failure box included) is the one a click gets.
-void connectAtStart(const std::function<void(int index)> &pickPort,
-                    QAbstractButton *connectButton, int port)
+void connectAtStart(const std::function<void(int index)> &pickPort, QAbstractButton *connectButton,
+                    int port)
 {
     if (!pickPort || !connectButton)
         return;
@@ -223,7 +223,9 @@ int Application::Run(int &argc, char **argv, const ProgramInfo &program, const Q
     // is made; what is left is ours.
     int exitCode = 0;
     const int status = Run(argc, argv, title, [&]() -> std::unique_ptr<QWidget> {
-        const CommandLineOutcome outcome = ParseCommandLine(QCoreApplication::arguments(), program);
+        const std::optional<QByteArray> password = mqtt::EnvironmentPassword();
+        const CommandLineOutcome outcome =
+            ParseCommandLine(QCoreApplication::arguments(), program, password);
         mqtt::ForgetEnvironmentPassword();
         if (outcome.action == CommandLineOutcome::Action::Exit) {
             print(stdout, outcome.output);
@@ -242,6 +244,9 @@ int Application::Run(int &argc, char **argv, const ProgramInfo &program, const Q
             TellTerminal(QStringLiteral("Qt's Spanish translation is not installed "
                                         "(qt6-translations-l10n): its dialogs speak English"));
         MainWindow main = createWindow(outcome.options);
+        // Publishing from the menu logs in as --publish does.
+        if (main.keepPassword)
+            main.keepPassword(password);
         // Publishing starts with the window, before any reading, and never waits for the
         // broker: the connection is made on a thread of its own.
         if (outcome.options.publish && main.publishTo)

@@ -24,7 +24,9 @@ enum class BoxIcon { None, Stop };
 
 // A program's main window, the two controls through which --connect works (picking item index
 // of its port list as the user does, and its connect button), the way --record starts its
-// recording, the way --trend opens its trend window and the way --publish starts publishing.
+// recording, the way --trend opens its trend window, the way --publish starts publishing, and
+// where METER_MQTT_PASSWORD goes for publishing from the window's menu later (the environment
+// forgets it at start).
 struct MainWindow {
     std::unique_ptr<QWidget> window;
     std::function<void(int index)> pickPort;
@@ -32,19 +34,23 @@ struct MainWindow {
     std::function<void(const QString &path)> recordTo;
     std::function<void()> showTrend;
     std::function<void(const mqtt::PublishOptions &options)> publishTo;
+    std::function<void(const std::optional<QByteArray> &password)> keepPassword;
 };
 
 // The main window of a form whose port list is Puerto, whose connect button is Boton1, which
-// records with RecordTo, shows its trend with ShowTrend and publishes with PublishTo.
+// records with RecordTo, shows its trend with ShowTrend, publishes with PublishTo and keeps the
+// password with KeepEnvironmentPassword.
 template <class Form> MainWindow MainWindowOf(std::unique_ptr<Form> form)
 {
     Form *f = form.get();
-    MainWindow main{nullptr,
-                    [ports = f->Puerto](int index) { ports->Pick(index); },
-                    f->Boton1,
-                    [f](const QString &path) { f->RecordTo(path); },
-                    [f] { f->ShowTrend(); },
-                    [f](const mqtt::PublishOptions &options) { f->PublishTo(options); }};
+    MainWindow main{
+        nullptr,
+        [ports = f->Puerto](int index) { ports->Pick(index); },
+        f->Boton1,
+        [f](const QString &path) { f->RecordTo(path); },
+        [f] { f->ShowTrend(); },
+        [f](const mqtt::PublishOptions &options) { f->PublishTo(options); },
+        [f](const std::optional<QByteArray> &password) { f->KeepEnvironmentPassword(password); }};
     main.window = std::move(form);
     return main;
 }

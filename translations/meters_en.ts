@@ -169,6 +169,69 @@
     </message>
 </context>
 <context>
+    <name>platform::PublishDialog</name>
+    <message>
+        <source>Escriba un nombre para este puesto.</source>
+        <translation>Type a name for this bench.</translation>
+    </message>
+    <message>
+        <source>El nombre no puede llevar /, + ni #.</source>
+        <translation>The name cannot hold /, + or #.</translation>
+    </message>
+    <message>
+        <source>El nombre no puede llevar caracteres de control.</source>
+        <translation>The name cannot hold control characters.</translation>
+    </message>
+    <message>
+        <source>El nombre es demasiado largo (%1 bytes como máximo).</source>
+        <translation>The name is too long (%1 bytes at most).</translation>
+    </message>
+    <message>
+        <source>Publicar en el laboratorio</source>
+        <translation>Publish to the lab</translation>
+    </message>
+    <message>
+        <source>&amp;Dirección del laboratorio:</source>
+        <translation>Lab &amp;address:</translation>
+    </message>
+    <message>
+        <source>Dirección del laboratorio</source>
+        <translation>Lab address</translation>
+    </message>
+    <message>
+        <source>nombre del ordenador, nombre:puerto o mqtt://...</source>
+        <translation>computer name, name:port or mqtt://...</translation>
+    </message>
+    <message>
+        <source>&amp;Nombre de este puesto:</source>
+        <translation>&amp;Name of this bench:</translation>
+    </message>
+    <message>
+        <source>Nombre de este puesto</source>
+        <translation>Name of this bench</translation>
+    </message>
+    <message>
+        <source>Anunciar a Home Assistant</source>
+        <translation>Announce to Home Assistant</translation>
+    </message>
+    <message>
+        <source>Publicar</source>
+        <translation>Publish</translation>
+    </message>
+    <message>
+        <source>Cancelar</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Escriba la dirección del laboratorio.</source>
+        <translation>Type the lab&apos;s address.</translation>
+    </message>
+    <message>
+        <source>No es una dirección del laboratorio: escriba el nombre del ordenador, nombre:puerto o mqtt://nombre:puerto/lab.</source>
+        <translation>That is no lab address: type the computer&apos;s name, name:port or mqtt://name:port/lab.</translation>
+    </message>
+</context>
+<context>
     <name>platform::ReadingsMenu</name>
     <message>
         <source>Ver tendencia</source>
@@ -193,6 +256,14 @@
     <message>
         <source>Copiar las cuatro lecturas</source>
         <translation>Copy the four readings</translation>
+    </message>
+    <message>
+        <source>Publicar en el laboratorio...</source>
+        <translation>Publish to the lab...</translation>
+    </message>
+    <message>
+        <source>Dejar de publicar</source>
+        <translation>Stop publishing</translation>
     </message>
 </context>
 <context>

@@ -14,23 +14,13 @@
 namespace platform
 {
 
-namespace
-{
-
-// How long a closing window lets the readings still waiting and then "offline" reach the
-// broker. A broker that is up confirms both within a few round trips (milliseconds on a LAN,
-// well under a second over a slow Wi-Fi link); one that is away is not waited for at all, and
-// one that stalls gets its "offline" as this client's last will anyway. So a second loses
-// nothing a longer wait would save, and keeps a stalled broker from holding the program's end.
-constexpr std::chrono::milliseconds PublishingCloseBound{1000};
-
-} // namespace
-
 TMeterForm::TMeterForm(OpenFailureBox openFailure, QWidget *parent)
     : QWidget(parent), openFailure_(std::move(openFailure))
 {
-    connect(this, &TMeterForm::ReadingTaken, this,
-            [this](const core::RecordEntry &reading) { recording_.Record(reading); });
+    connect(this, &TMeterForm::ReadingTaken, this, [this](const core::RecordEntry &reading) {
+        recording_.Record(reading);
+        publishing_.Publish(reading);
+    });
 }
 
 TMeterForm::~TMeterForm()
@@ -50,8 +40,7 @@ TMeterForm::~TMeterForm()
         PuertoCom->OnDeviceLost = nullptr;
         PuertoCom->Close();
     }
-    if (publisher_)
-        publisher_->Stop(PublishingCloseBound);
+    publishing_.Stop();
 }
 
 void TMeterForm::setUpWindow(const QString &title, QRect place, bool minimizable, const QIcon &icon)
@@ -94,6 +83,7 @@ void TMeterForm::createPortAndTimer(const VaCommSettings &settings,
     Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(interval);
     lostReplies_ = core::LostReplies(interval);
+    publishing_.SetReadingPace(interval);
 }
 
 void TMeterForm::wireHandlers(std::vector<trend::TrendCurve> trendCurves)
@@ -107,7 +97,7 @@ void TMeterForm::wireHandlers(std::vector<trend::TrendCurve> trendCurves)
     // The component shows what its own handlers raise.
     PuertoCom->OnRxChar = [this](int count) { PuertoComRxChar(count); };
     PuertoCom->OnDeviceLost = [this](const QString &reason) { PuertoComDeviceLost(reason); };
-    Readings = new WindowReadings(this, recording_, std::move(trendCurves));
+    Readings = new WindowReadings(this, recording_, publishing_, std::move(trendCurves));
     connect(this, &TMeterForm::ReadingTaken, Readings, &WindowReadings::Take);
     connect(this, &TMeterForm::ReadingDropped, Readings, &WindowReadings::Dropped);
 }
@@ -117,8 +107,8 @@ void TMeterForm::placeActivityMarks(QPoint recordingAt, QPoint publishingAt)
     Marks = new ActivityMarks(this, recordingAt, publishingAt);
     connect(Readings, &WindowReadings::RecordingChanged, Marks, &ActivityMarks::ShowRecording);
     Marks->ShowRecording(recording_.Path());
-    if (publisher_)
-        Marks->FollowPublisher(publisher_.get());
+    connect(Readings, &WindowReadings::PublishingChanged, Marks, &ActivityMarks::FollowPublisher);
+    Marks->FollowPublisher(publishing_.Publisher());
 }
 
 void TMeterForm::PuertoChange()
@@ -200,17 +190,12 @@ void TMeterForm::ShowTrend()
 
 void TMeterForm::PublishTo(const mqtt::PublishOptions &options)
 {
-    if (publisher_)
-        return;
-    // Ten minutes of readings at the window's own pace wait for a broker that is away.
-    publisher_ = std::make_unique<mqtt::MqttPublisher>(
-        options, mqtt::QueueCapacityFor(std::chrono::duration_cast<std::chrono::milliseconds>(
-                     Timer1->intervalAsDuration())));
-    publisher_->SetMessageSink([](const QString &line) { Application::TellTerminal(line); });
-    connect(this, &TMeterForm::ReadingTaken, publisher_.get(), &mqtt::MqttPublisher::Publish);
-    if (Marks)
-        Marks->FollowPublisher(publisher_.get());
-    publisher_->Start();
+    publishing_.Start(options);
+}
+
+void TMeterForm::KeepEnvironmentPassword(std::optional<QByteArray> password)
+{
+    publishing_.SetEnvironmentPassword(std::move(password));
 }
 
 void TMeterForm::PuertoComDeviceLost(const QString &reason)

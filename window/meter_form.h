@@ -10,12 +10,13 @@
 #include "core/record_line.h"
 #include "core/reply_pairing.h"
 #include "record/record_clock.h"
-#include "window/window_recording.h"
 #include "serial/vacomm.h"
 #include "shell/application.h"
 #include "window/activity_marks.h"
 #include "window/port_list.h"
+#include "window/window_publishing.h"
 #include "window/window_readings.h"
+#include "window/window_recording.h"
 
 #include <QIcon>
 #include <QPushButton>
@@ -93,10 +94,13 @@ class TMeterForm : public QWidget
     void ShowTrend();
     // From now on every completed reading is also published to the MQTT broker of options. The
     // broker's trouble and a refused login are said on standard error, never in a box, and the
-    // window goes on measuring and recording whatever the broker does. Once per window.
+    // window goes on measuring and recording whatever the broker does. Nothing while the window
+    // publishes already; the menu stops it.
     void PublishTo(const mqtt::PublishOptions &options);
-    // The publisher; none before PublishTo.
-    mqtt::MqttPublisher *Publisher() const { return publisher_.get(); }
+    // The publisher while publishing, else none.
+    mqtt::MqttPublisher *Publisher() const { return publishing_.Publisher(); }
+    // METER_MQTT_PASSWORD as the program found it: the login for publishing from the menu.
+    void KeepEnvironmentPassword(std::optional<QByteArray> password);
 
   signals:
     // One completed exchange: the moment, the input (core::NoInput for the single channel), the
@@ -144,7 +148,7 @@ class TMeterForm : public QWidget
     core::LostReplies lostReplies_;
     RecordClock clock_;
     WindowRecording recording_;
-    std::unique_ptr<mqtt::MqttPublisher> publisher_;
+    WindowPublishing publishing_;
 };
 
 } // namespace platform

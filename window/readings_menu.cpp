@@ -12,8 +12,12 @@ ReadingsMenu::ReadingsMenu(QWidget *parent) : QMenu(parent)
     Record = addAction(tr("Grabar lecturas..."));
     StopRecording = addAction(tr("Dejar de grabar"));
     addSeparator();
+    Publish = addAction(tr("Publicar en el laboratorio..."));
+    StopPublishing = addAction(tr("Dejar de publicar"));
+    addSeparator();
     CopyReading = addAction(tr("Copiar lectura"));
     SetRecordingFile({});
+    SetPublishing(false);
     SetReadingAvailable(false);
 }
 
@@ -26,6 +30,13 @@ void ReadingsMenu::SetRecordingFile(const QString &path)
     const QString name = QFileInfo(path).fileName().replace(QLatin1Char('&'), QStringLiteral("&&"));
     StopRecording->setText(path.isEmpty() ? tr("Dejar de grabar")
                                           : tr("Dejar de grabar (%1)").arg(name));
+}
+
+void ReadingsMenu::SetPublishing(bool publishing)
+{
+    // One broker at a time: another lab is chosen once this publishing is stopped.
+    Publish->setEnabled(!publishing);
+    StopPublishing->setEnabled(publishing);
 }
 
 void ReadingsMenu::SetReadingAvailable(bool available)

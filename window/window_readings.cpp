@@ -15,17 +15,22 @@ namespace platform
 {
 
 WindowReadings::WindowReadings(QWidget *window, WindowRecording &recording,
-                               std::vector<trend::TrendCurve> curves)
-    : QObject(window), window_(window), recording_(recording), menu_(new ReadingsMenu(window)),
-      keys_(new ContextMenuKeys(window, menu_)), curves_(std::move(curves))
+                               WindowPublishing &publishing, std::vector<trend::TrendCurve> curves)
+    : QObject(window), window_(window), recording_(recording), publishing_(publishing),
+      menu_(new ReadingsMenu(window)), keys_(new ContextMenuKeys(window, menu_)),
+      curves_(std::move(curves))
 {
     connect(menu_->ShowTrend, &QAction::triggered, this, &WindowReadings::ShowTrend);
     connect(menu_->Record, &QAction::triggered, this, &WindowReadings::RecordFromDialog);
     connect(menu_->StopRecording, &QAction::triggered, this, &WindowReadings::StopRecording);
+    connect(menu_->Publish, &QAction::triggered, this, &WindowReadings::PublishFromDialog);
+    connect(menu_->StopPublishing, &QAction::triggered, this, &WindowReadings::StopPublishing);
     connect(menu_->CopyReading, &QAction::triggered, this, &WindowReadings::CopyReading);
     connect(keys_, &ContextMenuKeys::Opening, this, &WindowReadings::menuOpening);
     recording_.SetChangeNotice([this] { recordingChanged(); });
     recordingChanged();
+    publishing_.SetChangeNotice([this] { publishingChanged(); });
+    publishingChanged();
 }
 
 void WindowReadings::SetInputGauges(std::vector<QWidget *> gauges)
@@ -143,6 +148,45 @@ void WindowReadings::StopRecording()
     recording_.Stop();
 }
 
+void WindowReadings::PublishFromDialog()
+{
+    if (publishing_.Active())
+        return;
+    if (publishDialog_) {
+        publishDialog_->raise();
+        publishDialog_->activateWindow();
+        return;
+    }
+    auto *dialog = new PublishDialog(labChoices_.Recalled(), window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    publishDialog_ = dialog;
+    connect(dialog, &QDialog::accepted, this,
+            [this, dialog] { publishTo(dialog->Choice(), dialog->Url()); });
+    // Closed, it is no longer the open one, whenever it is deleted.
+    connect(dialog, &QDialog::finished, this, [this] { publishDialog_.clear(); });
+    dialog->open();
+}
+
+void WindowReadings::publishTo(const LabChoice &choice, const mqtt::BrokerUrl &url)
+{
+    // What was typed is worth coming back to whatever the broker does: a lab that is not up yet
+    // is waited for, a refused login said by the mark.
+    labChoices_.Remember(choice);
+    mqtt::PublishOptions options;
+    options.broker = url;
+    options.announceHomeAssistant = choice.announce;
+    // As on the command line: MQTT sends a password only with a user name.
+    const std::optional<QByteArray> &password = publishing_.EnvironmentPassword();
+    if (!url.user.isEmpty() && password && !password->isEmpty())
+        options.password = password;
+    publishing_.Start(options);
+}
+
+void WindowReadings::StopPublishing()
+{
+    publishing_.Stop();
+}
+
 void WindowReadings::CopyReading()
 {
     const core::RecordEntry *reading = readingToCopy();
@@ -168,6 +212,12 @@ void WindowReadings::recordingChanged()
     if (trend_)
         trend_->SetTitleSuffix(trendTitleSuffix());
     emit RecordingChanged(recording_.Path());
+}
+
+void WindowReadings::publishingChanged()
+{
+    menu_->SetPublishing(publishing_.Active());
+    emit PublishingChanged(publishing_.Publisher());
 }
 
 } // namespace platform

@@ -3,15 +3,19 @@
 #include "core/record_line.h"
 #include "record/record_file_choice.h"
 #include "trend/trend_curves.h"
-#include "window/window_recording.h"
 #include "window/context_menu_keys.h"
+#include "window/lab_choice.h"
+#include "window/publish_dialog.h"
 #include "window/readings_menu.h"
 #include "window/record_dialog.h"
+#include "window/window_publishing.h"
+#include "window/window_recording.h"
 
 #include <QObject>
+#include <QPointer>
 
-#include <map>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -24,7 +28,8 @@ namespace platform
 {
 
 // What a meter window offers besides its dial: its context menu, with the trend, recording to
-// a file chosen in a dialog, and copying the last reading. The trend window is made with the
+// a file chosen in a dialog, publishing to a lab chosen in a dialog, and copying the last
+// reading. The trend window is made with the
 // first reading (or when asked for earlier) and takes every reading from then on, shown or not,
 // so that it holds the whole session whenever it is opened.
 //
@@ -36,9 +41,9 @@ class WindowReadings : public QObject
 {
     Q_OBJECT
   public:
-    // For window, whose readings go to recording and to a trend of these curves; builds the
-    // menu and its keys over the window's controls as they are now.
-    WindowReadings(QWidget *window, WindowRecording &recording,
+    // For window, whose readings go to recording, publishing and to a trend of these curves;
+    // builds the menu and its keys over the window's controls as they are now.
+    WindowReadings(QWidget *window, WindowRecording &recording, WindowPublishing &publishing,
                    std::vector<trend::TrendCurve> curves);
 
     ReadingsMenu *Menu() const { return menu_; }
@@ -64,15 +69,25 @@ class WindowReadings : public QObject
     void ShowTrend();
     void RecordFromDialog();
     void StopRecording();
+    // Opens the lab's dialog (window-modal, not waited for: its "Publicar" starts publishing),
+    // or raises it when open.
+    void PublishFromDialog();
+    void StopPublishing();
+    // The lab's dialog while it is open, else none.
+    PublishDialog *OpenPublishDialog() const { return publishDialog_; }
     void CopyReading();
     void CopyFourReadings();
 
   signals:
     // The file being recorded to, empty when recording stopped (by the user or by a failure).
     void RecordingChanged(const QString &path);
+    // The publisher when publishing started, none when it ended.
+    void PublishingChanged(platform::mqtt::MqttPublisher *publisher);
 
   private:
     void recordingChanged();
+    void publishingChanged();
+    void publishTo(const LabChoice &choice, const mqtt::BrokerUrl &url);
     void menuOpening(QWidget *target);
     void offerCopies();
     // The reading "Copiar lectura" copies now, if there is one.
@@ -82,10 +97,13 @@ class WindowReadings : public QObject
 
     QWidget *window_;
     WindowRecording &recording_;
+    WindowPublishing &publishing_;
     ReadingsMenu *menu_;
     ContextMenuKeys *keys_;
     RecordDialog dialog_ = AskRecordFile;
     RecordFolderMemory folders_;
+    LabChoiceMemory labChoices_;
+    QPointer<PublishDialog> publishDialog_;
     std::optional<core::RecordEntry> last_;
     std::vector<QWidget *> gauges_;
     std::map<int, core::RecordEntry> lastOfInput_;

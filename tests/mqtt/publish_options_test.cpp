@@ -57,6 +57,14 @@ TEST_F(PublishOptions, DefaultsAreQosOneAndNoLogin)
     EXPECT_EQ(r.options->broker.prefix, QStringLiteral("lab/bench3"));
     EXPECT_FALSE(r.options->password);
     EXPECT_TRUE(r.options->caFile.isEmpty());
+    EXPECT_FALSE(r.options->announceHomeAssistant);
+}
+
+TEST_F(PublishOptions, AnnounceToHomeAssistant)
+{
+    const auto r = read({"--publish", "mqtt://h/lab/b", "--announce", "homeassistant"});
+    ASSERT_TRUE(r.options) << r.error.toStdString();
+    EXPECT_TRUE(r.options->announceHomeAssistant);
 }
 
 TEST_F(PublishOptions, QosZeroAndCaFileForTls)
@@ -131,6 +139,12 @@ TEST_F(PublishOptions, MistakesAreRefusedWithAReason)
          {"--publish", "mqtt://u@h/p", "--password-file", dir_.filePath("none")},
          "no such file"},
         {"EmptyPasswordFile", {"--publish", "mqtt://u@h/p", "--password-file", empty}, "empty"},
+        {"AnnounceWithoutPublish",
+         {"--announce", "homeassistant"},
+         "--announce goes with --publish"},
+        {"AnnounceToSomethingElse",
+         {"--publish", "mqtt://h/p", "--announce", "openhab"},
+         "--announce takes homeassistant, not 'openhab'"},
         {"PasswordWithoutUser",
          {"--publish", "mqtt://h/p", "--password-file", password},
          "needs a user name"},
@@ -149,8 +163,9 @@ TEST(PublishHelp, NamesEveryOptionAndNoPasswordValue)
     QCommandLineParser parser;
     platform::mqtt::AddPublishOptions(parser);
     const QString help = parser.helpText();
-    for (const char *option : {"--publish <URL>", "--qos <N>", "--ca-file <FILE>",
-                               "--password-file <FILE>", "METER_MQTT_PASSWORD"})
+    for (const char *option :
+         {"--publish <URL>", "--qos <N>", "--ca-file <FILE>", "--password-file <FILE>",
+          "METER_MQTT_PASSWORD", "--announce <homeassistant>"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option;
     EXPECT_FALSE(help.contains(QStringLiteral("--password <")));
 }

@@ -1,18 +1,20 @@
-#include "trend/trend_window.h"
-#include "shell/application.h"
-#include "translations/language.h"
-#include "window/publisher.h"
-#include "window/record_dialog.h"
 #include "quadmeter/tform1.h"
+#include "shell/application.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/env_scope.h"
 #include "tests/translation/ts_file.h"
 #include "tests/translation/window_texts.h"
+#include "translations/language.h"
+#include "trend/trend_window.h"
 #include "unimeter/tform1.h"
+#include "window/publish_dialog.h"
+#include "window/publisher.h"
+#include "window/record_dialog.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -136,8 +138,8 @@ const QSet<QString> SameInBothLanguages = [] {
     return texts;
 }();
 
-// Every text of both windows, their menus (recording and not), their boxes and the record
-// dialog, in the language in use.
+// Every text of both windows, their menus (recording and not), their boxes, the record dialog
+// and the lab's dialog, in the language in use.
 class WindowLanguage : public ::testing::Test
 {
   protected:
@@ -176,6 +178,11 @@ class WindowLanguage : public ::testing::Test
 
         const auto dialog = platform::RecordFileDialog(nullptr, dir.filePath("x.csv"));
         texts << dialog->windowTitle() << dialog->nameFilters();
+        // The lab's dialog, with what it says under an empty address and a name it refuses.
+        platform::PublishDialog publish({}, nullptr);
+        publish.Bench->setText(QStringLiteral("a/b"));
+        publish.accept();
+        texts << WindowTexts(publish);
         texts.removeIf([](const QString &text) { return text.isEmpty(); });
         return texts;
     }
@@ -286,7 +293,17 @@ TEST_F(WindowLanguage, SpanishIsTheWindowsOwnText)
         QStringLiteral("Tavrel"), QStringLiteral("Error desconocido."),
         // record dialog
         QStringLiteral("Grabar lecturas"), QStringLiteral("Lecturas CSV (*.csv)"),
-        QStringLiteral("Todos los archivos (*)")};
+        QStringLiteral("Todos los archivos (*)"),
+        // the lab's dialog; its placeholder and the refused name's reason hold a "/"
+        QStringLiteral("Publicar en el laboratorio"), QStringLiteral("&Dirección del laboratorio:"),
+        QStringLiteral("Dirección del laboratorio"), QStringLiteral("&Nombre de este puesto:"),
+        QStringLiteral("Nombre de este puesto"), QStringLiteral("Anunciar a Home Assistant"),
+        QStringLiteral("Publicar"), QStringLiteral("Cancelar"),
+        QStringLiteral("Escriba la dirección del laboratorio."),
+        QStringLiteral("Escriba la dirección del laboratorio."),
+        QStringLiteral("(made from a sentence of the window)"),
+        QStringLiteral("(made from a sentence of the window)"),
+        QStringLiteral("(made from a sentence of the window)")};
     for (int window = 0; window < 2; ++window) {
         for (int n = 1; n <= 9; ++n)
             expected << QStringLiteral("COM%1").arg(n);
@@ -294,6 +311,9 @@ TEST_F(WindowLanguage, SpanishIsTheWindowsOwnText)
                  << QStringLiteral("Dejar de grabar") << QStringLiteral("Copiar lectura")
                  << QStringLiteral("Ver tendencia") << QStringLiteral("Grabar lecturas...")
                  << QStringLiteral("Dejar de grabar (r.csv)") << QStringLiteral("Copiar lectura");
+        for (int menu = 0; menu < 2; ++menu)
+            expected << QStringLiteral("Publicar en el laboratorio...")
+                     << QStringLiteral("Dejar de publicar");
         // The marks of recording and publishing, hidden but named.
         expected << QStringLiteral("Grabación") << QStringLiteral("Publicación");
     }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QWidget>
 
@@ -20,6 +21,8 @@ void addControl(const QWidget &w, QStringList &texts)
         texts << label->text();
     if (const auto *button = qobject_cast<const QAbstractButton *>(&w))
         texts << button->text();
+    if (const auto *field = qobject_cast<const QLineEdit *>(&w))
+        texts << field->placeholderText();
     if (const auto *list = qobject_cast<const QComboBox *>(&w)) {
         texts << list->currentText();
         for (int i = 0; i < list->count(); ++i)
