@@ -236,9 +236,12 @@ lab)
     id=example.medidor.meterlab
     for f in usr/bin/meterlab usr/share/man/man1/meterlab.1.gz usr/share/applications/$id.desktop \
         usr/share/icons/hicolor/scalable/apps/meterlab.svg \
-        usr/share/icons/hicolor/48x48/apps/meterlab.png usr/share/doc/meters-lab/copyright; do
+        usr/share/icons/hicolor/48x48/apps/meterlab.png usr/share/doc/meters-lab/copyright \
+        usr/share/meters/lab/page/index.html usr/share/meters/lab/page/js/main.js \
+        usr/share/meters/lab/page/uPlot.iife.min.js usr/share/meters/lab/page/uPlot.min.css; do
         [[ -s $root/$f ]] || fail "$f is missing"
     done
+    dpkg-deb -c "$debs"/meters_*.deb | grep -q share/meters/lab && fail "the lab page is in the meters package"
     out=$(desktop-file-validate "$root/usr/share/applications/$id.desktop" 2>&1) ||
         fail "$id.desktop: $out"
     [[ -z $out ]] || fail "$id.desktop: $out"
@@ -267,6 +270,13 @@ lab)
     answer=$(cat <&3)
     exec 3<&-
     grep -q '^HTTP/1.1 200' <<<"$answer" || fail "/api/benches: $answer"
+    # The page from the package's own folder, with the module it starts from.
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n' >&3
+    answer=$(cat <&3)
+    exec 3<&-
+    grep -q '^HTTP/1.1 200' <<<"$answer" && grep -q 'src="js/main.js"' <<<"$answer" ||
+        fail "/: $answer"
     broker=$(pgrep -P "$lab" mosquitto) || fail "no broker of meterlab's own"
     kill -TERM "$lab"
     status=0

@@ -1,0 +1,86 @@
+// The page's words in its two languages. Spanish unless the browser's first preferred language
+// is English, as the windows choose.
+
+const Spanish = {
+  lang: 'es',
+  decimal: ',',
+  title: 'Laboratorio',
+  views: 'Vistas',
+  status: { online: 'en línea', stale: 'sin lecturas', offline: 'desconectado' },
+  reconnecting: 'Reconectando...',
+  noBenches: 'Todavía no publica ningún puesto.',
+  benchesLabel: 'Puestos',
+  gridView: 'Puestos',
+  tableView: 'Tabla',
+  labCsv: 'Descargar todo (lab.csv)',
+  benchCsv: 'Descargar sus lecturas (CSV)',
+  back: 'Volver',
+  resetZoom: 'Ver toda la sesión',
+  trendLabel: (bench) => `Lecturas de ${bench}`,
+  trendHint: 'Arrastre sobre el gráfico para ampliar.',
+  loading: 'Cargando...',
+  trendFailed: 'No se pudo cargar la tendencia.',
+  unknownBench: 'Ese puesto no existe.',
+  lastReading: 'Última lectura',
+  noReading: 'sin lecturas aún',
+  unit: 'voltios',
+  columns: { bench: 'Puesto', status: 'Estado', input: 'Entrada', volts: 'Voltios', time: 'Hora' },
+  tableCaption: 'Última lectura de cada entrada de cada puesto',
+  statusChange: (bench, status) => `${bench}: ${status}`,
+  manyChanges: (n) => `${n} puestos cambiaron de estado`,
+  ignored: 'Mensajes ignorados',
+  counts: {
+    badTopics: 'temas no válidos',
+    badPayloads: 'contenidos no válidos',
+    oversized: 'demasiado largos',
+    duplicates: 'repetidos',
+    ignoredBenches: 'puestos de más',
+  },
+  readingCaption: 'Voltios',
+  sparkLabel: (bench) => `${bench}: últimos 10 minutos`,
+};
+
+const English = {
+  lang: 'en',
+  decimal: '.',
+  title: 'Lab',
+  views: 'Views',
+  status: { online: 'online', stale: 'no readings', offline: 'disconnected' },
+  reconnecting: 'Reconnecting...',
+  noBenches: 'No bench publishes yet.',
+  benchesLabel: 'Benches',
+  gridView: 'Benches',
+  tableView: 'Table',
+  labCsv: 'Download all (lab.csv)',
+  benchCsv: 'Download its readings (CSV)',
+  back: 'Back',
+  resetZoom: 'Show the whole session',
+  trendLabel: (bench) => `Readings of ${bench}`,
+  trendHint: 'Drag over the chart to zoom in.',
+  loading: 'Loading...',
+  trendFailed: 'The trend could not be loaded.',
+  unknownBench: 'There is no such bench.',
+  lastReading: 'Last reading',
+  noReading: 'no readings yet',
+  unit: 'volts',
+  columns: { bench: 'Bench', status: 'Status', input: 'Input', volts: 'Volts', time: 'Time' },
+  tableCaption: 'Last reading of every input of every bench',
+  statusChange: (bench, status) => `${bench}: ${status}`,
+  manyChanges: (n) => `${n} benches changed status`,
+  ignored: 'Ignored messages',
+  counts: {
+    badTopics: 'bad topics',
+    badPayloads: 'bad payloads',
+    oversized: 'oversized',
+    duplicates: 'duplicates',
+    ignoredBenches: 'benches over the limit',
+  },
+  readingCaption: 'Volts',
+  sparkLabel: (bench) => `${bench}: last 10 minutes`,
+};
+
+// languages: navigator.languages (or a list like it).
+export function chooseTexts(languages) {
+  const first = (languages && languages.length ? String(languages[0]) : '').toLowerCase();
+  return first === 'en' || first.startsWith('en-') ? English : Spanish;
+}
