@@ -49,7 +49,8 @@ struct Bench {
 
 struct Tally {
     long long published = 0;
-    long long late = 0; // published more than one period after its moment
+    long long late = 0;    // published more than one period after its moment
+    long long skipped = 0; // moments passed over while behind
     Clock::duration latest{};
     long long refused = 0; // mosquitto_publish said no
     long long disconnects = 0;
@@ -226,8 +227,16 @@ int main(int argc, char **argv)
                 if (b.due > now)
                     continue;
                 if (now - b.due > LoadPlan::Period) {
+                    // Behind (this process starved of CPU): the moments passed are skipped, as a
+                    // logger's board reads no faster than its line. Catching up in a burst would
+                    // give one input two readings in the same millisecond, which a lab takes as
+                    // one reading sent twice.
                     ++tally.late;
                     tally.latest = std::max(tally.latest, now - b.due);
+                    const auto missed = (now - b.due) / LoadPlan::Period;
+                    tally.skipped += missed;
+                    b.next += std::uint64_t(missed);
+                    b.due += LoadPlan::Period * missed;
                 }
                 const int input = LoadPlan::Input(b.next);
                 const std::uint16_t reading = LoadPlan::Reading(b.index, b.next);
@@ -294,11 +303,11 @@ int main(int argc, char **argv)
 
     std::fprintf(stderr,
                  "lab_page_load: %lld readings published, %lld late by more than a period "
-                 "(latest %.1f ms), %lld refused, %lld unacknowledged at the end, %lld "
-                 "reconnections\n",
+                 "(latest %.1f ms, %lld moments skipped), %lld refused, %lld unacknowledged at "
+                 "the end, %lld reconnections\n",
                  tally.published, tally.late,
-                 std::chrono::duration<double, std::milli>(tally.latest).count(), tally.refused,
-                 unacknowledged, tally.disconnects);
+                 std::chrono::duration<double, std::milli>(tally.latest).count(), tally.skipped,
+                 tally.refused, unacknowledged, tally.disconnects);
     std::printf("stopped\n");
     std::fflush(stdout);
     return expected ? 0 : 1;
