@@ -21,28 +21,6 @@ constexpr auto ConnectTimeout = 10s;
 constexpr int LoopWaitMs = 100;
 constexpr int SubscribeQos = 1;
 
-// CONNACK codes after which trying again is pointless.
-bool isRefusal(int code)
-{
-    return code == 1 || code == 2 || code == 4 || code == 5;
-}
-
-QString refusalText(int code)
-{
-    switch (code) {
-    case 1:
-        return QStringLiteral("the broker does not speak MQTT 3.1.1");
-    case 2:
-        return QStringLiteral("the broker rejected the client identifier");
-    case 4:
-        return QStringLiteral("bad user name or password");
-    case 5:
-        return QStringLiteral("not authorised");
-    default:
-        return QString::fromUtf8(mosquitto_connack_string(code));
-    }
-}
-
 QString failureText(int result, int systemError)
 {
     switch (result) {
@@ -134,8 +112,8 @@ void BrokerSubscriber::run()
             errno = 0;
             result = mosquitto_loop(client_, LoopWaitMs, 1);
             if (connack_ > 0) {
-                if (isRefusal(connack_)) {
-                    emit LoginRefused(refusalText(connack_));
+                if (platform::mqtt::IsRefusal(connack_)) {
+                    emit LoginRefused(platform::mqtt::RefusalText(connack_));
                     stopping_ = true;
                     break;
                 }

@@ -46,29 +46,6 @@ int topicInput(int input)
     return input >= 0 && input <= 3 ? input : -1;
 }
 
-// MQTT 3.1.1 CONNACK codes after which trying again is pointless: the broker turns this client
-// down, not a passing condition.
-bool isRefusal(int code)
-{
-    return code == 1 || code == 2 || code == 4 || code == 5;
-}
-
-QString refusalText(int code)
-{
-    switch (code) {
-    case 1:
-        return QStringLiteral("the broker does not speak MQTT 3.1.1");
-    case 2:
-        return QStringLiteral("the broker rejected the client identifier");
-    case 4:
-        return QStringLiteral("bad user name or password");
-    case 5:
-        return QStringLiteral("not authorised");
-    default:
-        return QString::fromUtf8(mosquitto_connack_string(code));
-    }
-}
-
 QString readingsText(std::size_t count)
 {
     return count == 1 ? QStringLiteral("1 reading") : QStringLiteral("%1 readings").arg(count);
@@ -300,7 +277,7 @@ void BrokerSession::settle(int result, int systemError)
     if (events.connack) {
         if (*events.connack == 0) {
             connected();
-        } else if (isRefusal(*events.connack)) {
+        } else if (IsRefusal(*events.connack)) {
             refused(*events.connack);
             return;
         } else {
@@ -362,7 +339,7 @@ void BrokerSession::connected()
 
 void BrokerSession::refused(int code)
 {
-    const QString reason = refusalText(code);
+    const QString reason = RefusalText(code);
     teardown(false);
     say(QStringLiteral("login refused (%1); %2").arg(reason, refusalOutcome_));
     queue_ = OutgoingQueue(queue_.Capacity());

@@ -27,4 +27,25 @@ void ConfigureLogin(mosquitto *client, const PublishOptions &options)
     }
 }
 
+bool IsRefusal(int connackCode)
+{
+    return connackCode == 1 || connackCode == 2 || connackCode == 4 || connackCode == 5;
+}
+
+QString RefusalText(int connackCode)
+{
+    switch (connackCode) {
+    case 1:
+        return QStringLiteral("the broker does not speak MQTT 3.1.1");
+    case 2:
+        return QStringLiteral("the broker rejected the client identifier");
+    case 4:
+        return QStringLiteral("bad user name or password");
+    case 5:
+        return QStringLiteral("not authorised");
+    default:
+        return QString::fromUtf8(mosquitto_connack_string(connackCode));
+    }
+}
+
 } // namespace platform::mqtt

@@ -2,6 +2,8 @@
 
 #include "publish/publish_options.h"
 
+#include <QString>
+
 struct mosquitto;
 
 namespace platform::mqtt
@@ -11,5 +13,11 @@ namespace platform::mqtt
 // to a broker: the user and password of the URL, and for mqtts:// the CA (the file given, else
 // the system's), the broker's certificate always checked against the URL's host.
 void ConfigureLogin(mosquitto *client, const PublishOptions &options);
+
+// MQTT 3.1.1 CONNACK codes after which trying again is pointless: the broker turns this client
+// down, not a passing condition.
+bool IsRefusal(int connackCode);
+// Why, in English, for a line on standard error.
+QString RefusalText(int connackCode);
 
 } // namespace platform::mqtt
