@@ -21,26 +21,6 @@ constexpr auto ConnectTimeout = 10s;
 constexpr int LoopWaitMs = 100;
 constexpr int SubscribeQos = 1;
 
-QString failureText(int result, int systemError)
-{
-    switch (result) {
-    case MOSQ_ERR_ERRNO:
-        return systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError))
-                                : QStringLiteral("system error");
-    case MOSQ_ERR_EAI:
-        return QStringLiteral("host name not found");
-    case MOSQ_ERR_CONN_LOST:
-    case MOSQ_ERR_NO_CONN:
-        return QStringLiteral("the connection was closed");
-    case MOSQ_ERR_KEEPALIVE:
-        return QStringLiteral("the broker stopped answering");
-    case MOSQ_ERR_TLS:
-        return QStringLiteral("TLS failed");
-    default:
-        return QString::fromUtf8(mosquitto_strerror(result));
-    }
-}
-
 } // namespace
 
 BrokerSubscriber::BrokerSubscriber(platform::mqtt::PublishOptions options, QByteArray clientId,
@@ -101,7 +81,7 @@ void BrokerSubscriber::run()
                            : mosquitto_reconnect_async(client_);
         first = false;
         if (result != MOSQ_ERR_SUCCESS) {
-            trouble(failureText(result, errno));
+            trouble(platform::mqtt::ConnectionFailureText(result, errno));
             if (!waitToRetry())
                 break;
             continue;
@@ -121,7 +101,7 @@ void BrokerSubscriber::run()
                 break;
             }
             if (result != MOSQ_ERR_SUCCESS) {
-                lost = failureText(result, errno);
+                lost = platform::mqtt::ConnectionFailureText(result, errno);
                 break;
             }
             if (!online_ && std::chrono::steady_clock::now() > deadline) {

@@ -185,13 +185,13 @@ void BrokerSession::attempt()
     connectErrno_ = errno;
     if (result != MOSQ_ERR_SUCCESS) {
         // A TLS handshake with a broker close by can fail inside the call.
-        ended(events_.tlsProblem.isEmpty() ? failureText(result, connectErrno_)
+        ended(events_.tlsProblem.isEmpty() ? ConnectionFailureText(result, connectErrno_)
                                            : events_.tlsProblem);
         return;
     }
     const int socket = mosquitto_socket(client_);
     if (socket < 0) {
-        ended(failureText(MOSQ_ERR_NO_CONN, connectErrno_));
+        ended(ConnectionFailureText(MOSQ_ERR_NO_CONN, connectErrno_));
         return;
     }
     readNotifier_ = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
@@ -288,8 +288,8 @@ void BrokerSession::settle(int result, int systemError)
     if (client_ == nullptr)
         return;
     if (result != MOSQ_ERR_SUCCESS || events.disconnected || mosquitto_socket(client_) < 0) {
-        QString reason =
-            failureText(result == MOSQ_ERR_SUCCESS ? MOSQ_ERR_CONN_LOST : result, systemError);
+        QString reason = ConnectionFailureText(
+            result == MOSQ_ERR_SUCCESS ? MOSQ_ERR_CONN_LOST : result, systemError);
         if (!events.tlsProblem.isEmpty())
             reason = events.tlsProblem;
         ended(reason);
@@ -475,26 +475,6 @@ void BrokerSession::updateCounters()
 {
     counters_->waiting.store(queue_.Size());
     counters_->dropped.store(queue_.Dropped());
-}
-
-QString BrokerSession::failureText(int result, int systemError) const
-{
-    switch (result) {
-    case MOSQ_ERR_ERRNO:
-        return systemError != 0 ? QString::fromLocal8Bit(SocketErrorText(systemError))
-                                : QStringLiteral("system error");
-    case MOSQ_ERR_EAI:
-        return QStringLiteral("host name not found");
-    case MOSQ_ERR_CONN_LOST:
-    case MOSQ_ERR_NO_CONN:
-        return QStringLiteral("the connection was closed");
-    case MOSQ_ERR_KEEPALIVE:
-        return QStringLiteral("the broker stopped answering");
-    case MOSQ_ERR_TLS:
-        return QStringLiteral("TLS failed");
-    default:
-        return QString::fromUtf8(mosquitto_strerror(result));
-    }
 }
 
 void BrokerSession::onConnect(mosquitto *, void *self, int code)

@@ -100,7 +100,6 @@ class BrokerSession : public QObject
     void say(const QString &text);
     void updateCounters();
     void finishStop();
-    QString failureText(int result, int systemError) const;
 
     static void onConnect(mosquitto *client, void *self, int code);
     static void onDisconnect(mosquitto *client, void *self, int code);

@@ -1,5 +1,7 @@
 #include "publish/client_login.h"
 
+#include "publish/socket_check.h"
+
 #include <mosquitto.h>
 #include <openssl/ssl.h>
 
@@ -45,6 +47,26 @@ QString RefusalText(int connackCode)
         return QStringLiteral("not authorised");
     default:
         return QString::fromUtf8(mosquitto_connack_string(connackCode));
+    }
+}
+
+QString ConnectionFailureText(int result, int systemError)
+{
+    switch (result) {
+    case MOSQ_ERR_ERRNO:
+        return systemError != 0 ? QString::fromLocal8Bit(SocketErrorText(systemError))
+                                : QStringLiteral("system error");
+    case MOSQ_ERR_EAI:
+        return QStringLiteral("host name not found");
+    case MOSQ_ERR_CONN_LOST:
+    case MOSQ_ERR_NO_CONN:
+        return QStringLiteral("the connection was closed");
+    case MOSQ_ERR_KEEPALIVE:
+        return QStringLiteral("the broker stopped answering");
+    case MOSQ_ERR_TLS:
+        return QStringLiteral("TLS failed");
+    default:
+        return QString::fromUtf8(mosquitto_strerror(result));
     }
 }
 

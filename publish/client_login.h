@@ -19,5 +19,8 @@ void ConfigureLogin(mosquitto *client, const PublishOptions &options);
 bool IsRefusal(int connackCode);
 // Why, in English, for a line on standard error.
 QString RefusalText(int connackCode);
+// What a libmosquitto result (with errno for MOSQ_ERR_ERRNO) says of a lost or failed
+// connection, in English.
+QString ConnectionFailureText(int result, int systemError);
 
 } // namespace platform::mqtt
