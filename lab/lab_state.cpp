@@ -31,6 +31,16 @@ QString newServerId()
     return QString::number(bits, 16).rightJustified(12, QLatin1Char('0'));
 }
 
+// FILES: {"failing":false,"unsaved":0}: the session's files refused by the disk now, and the
+// readings that will never be in them.
+void appendFilesJson(QByteArray &json, const SessionFolder::WriteState &files)
+{
+    json.append(files.failing ? "{\"failing\":true,\"unsaved\":"
+                              : "{\"failing\":false,\"unsaved\":");
+    AppendJsonNumber(json, std::int64_t(files.unsaved));
+    json.append('}');
+}
+
 } // namespace
 
 struct LabState::Impl {
@@ -47,6 +57,7 @@ struct LabState::Impl {
     std::uint64_t seq = 0;
     ReplayRing ring{ReplayMessages};
     std::unique_ptr<SessionFolder> folder;
+    SessionFolder::WriteState files; // as the pages were last told
     QString loadError;
     QStringList notices;
 
@@ -206,7 +217,11 @@ void LabState::Tick(std::int64_t nowUtcMs)
 std::optional<QByteArray> LabState::TakeBatch(std::int64_t nowUtcMs)
 {
     Impl &d = *d_;
-    if (d.readings.isEmpty() && d.changed.empty() && !d.countsChanged)
+    // Every batch's moment, readings or not, so that a write the disk refused is tried again.
+    Flush();
+    const SessionFolder::WriteState files = d.folder ? d.folder->State() : d.files;
+    const bool filesChanged = files != d.files;
+    if (d.readings.isEmpty() && d.changed.empty() && !d.countsChanged && !filesChanged)
         return std::nullopt;
     ++d.seq;
     QByteArray json;
@@ -226,12 +241,16 @@ std::optional<QByteArray> LabState::TakeBatch(std::int64_t nowUtcMs)
         json.append(",\"ignored\":");
         AppendCountsJson(json, d.ignored);
     }
+    if (filesChanged) {
+        json.append(",\"files\":");
+        appendFilesJson(json, files);
+        d.files = files;
+    }
     json.append('}');
     d.readings.clear();
     d.changed.clear();
     d.countsChanged = false;
     d.ring.Append(d.seq, json);
-    Flush();
     return json;
 }
 
@@ -264,6 +283,8 @@ QByteArray LabState::SnapshotJson(std::int64_t nowUtcMs) const
     }
     json.append("],\"ignored\":");
     AppendCountsJson(json, d_->ignored);
+    json.append(",\"files\":");
+    appendFilesJson(json, d_->files);
     json.append('}');
     return json;
 }

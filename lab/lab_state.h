@@ -68,8 +68,9 @@ class LabState
 
     // Everything taken since the last call, as one stream message with the next sequence
     // number (nothing when nothing changed); also appends it to the replay ring and flushes the
-    // session files. Call it before SnapshotJson too, so that the snapshot (sequence LastSeq())
-    // holds exactly what the messages up to LastSeq() hold.
+    // session files, trying again what the disk refused before ("files" in the message when
+    // that changed; the snapshot always has it). Call it before SnapshotJson too, so that the
+    // snapshot (sequence LastSeq()) holds exactly what the messages up to LastSeq() hold.
     std::optional<QByteArray> TakeBatch(std::int64_t nowUtcMs); // the SSE data: JSON
     std::uint64_t LastSeq() const;
     QString ServerId() const;

@@ -1,7 +1,10 @@
 #include "lab/session_folder.h"
 
+#include "lab/bench_file_name.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 #include <string_view>
@@ -14,6 +17,12 @@ namespace
 {
 
 const QByteArray LabHeader = "bench,time,input,reading,volts\n";
+const QByteArray RecordHeader = QByteArray::fromStdString(std::string(core::CsvHeader()));
+
+// Unbuffered: a write says at once how much the disk took, so that a refused one resumes at the
+// right byte.
+constexpr QIODevice::OpenMode AppendMode =
+    QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
 
 // Cuts the file back to its last whole line: a writer stopped mid-line leaves a line that the
 // next appended one would run into.
@@ -32,9 +41,15 @@ void cutPartialLine(const QString &path)
     file.resize(newline < 0 ? size - tail : size - tail + newline + 1);
 }
 
+QString cannotWrite(const QFile &file)
+{
+    return QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
+}
+
 } // namespace
 
-SessionFolder::SessionFolder(const QString &dir) : dir_(dir)
+SessionFolder::SessionFolder(const QString &dir, qsizetype mostWaitingBytes)
+    : dir_(dir), mostWaitingBytes_(mostWaitingBytes)
 {
     const bool existed = QFileInfo(dir).isDir();
     if (!QDir().mkpath(dir + QStringLiteral("/benches"))) {
@@ -47,13 +62,12 @@ SessionFolder::SessionFolder(const QString &dir) : dir_(dir)
     cutPartialLine(LabCsvPath());
     cutPartialLine(dir + QStringLiteral("/benches.tsv"));
     labFile_.setFileName(LabCsvPath());
-    if (!labFile_.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        error_ = QStringLiteral("cannot write %1: %2").arg(LabCsvPath(), labFile_.errorString());
+    if (!labFile_.open(AppendMode)) {
+        error_ = cannotWrite(labFile_);
         return;
     }
     if (labFile_.size() == 0 && labFile_.write(LabHeader) != LabHeader.size())
-        error_ = QStringLiteral("cannot write %1: %2").arg(LabCsvPath(), labFile_.errorString());
-    labFile_.flush();
+        error_ = cannotWrite(labFile_);
 }
 
 SessionFolder::~SessionFolder()
@@ -61,7 +75,7 @@ SessionFolder::~SessionFolder()
     Flush();
 }
 
-std::vector<SessionFolder::SavedBench> SessionFolder::SavedBenches() const
+std::vector<SessionFolder::SavedBench> SessionFolder::SavedBenches()
 {
     std::vector<SavedBench> benches;
     QFile file(dir_ + QStringLiteral("/benches.tsv"));
@@ -74,8 +88,16 @@ std::vector<SessionFolder::SavedBench> SessionFolder::SavedBenches() const
         const qsizetype tab = line.indexOf('\t');
         bool ok = false;
         const int index = line.left(tab).toInt(&ok);
-        if (tab > 0 && ok)
-            benches.push_back({index, QByteArray::fromPercentEncoding(line.mid(tab + 1))});
+        if (tab <= 0 || !ok)
+            continue;
+        const QByteArray name = QByteArray::fromPercentEncoding(line.mid(tab + 1));
+        benches.push_back({index, name});
+        // A session of before readable names goes on in its NNNN.csv.
+        const QString readable = BenchFileName(index, name);
+        const bool plain =
+            !QFileInfo::exists(dir_ + QStringLiteral("/benches/") + readable) &&
+            QFileInfo::exists(dir_ + QStringLiteral("/benches/") + PlainBenchFileName(index));
+        files_.insert(index, plain ? PlainBenchFileName(index) : readable);
     }
     return benches;
 }
@@ -98,87 +120,148 @@ void SessionFolder::ReadRecord(int index,
 
 void SessionFolder::AddBench(int index, const QByteArray &name)
 {
-    benchesLines_.append(QByteArray::number(index).rightJustified(4, '0'))
-        .append('\t')
-        .append(name.toPercentEncoding())
-        .append('\n');
+    const QByteArray line =
+        QByteArray::number(index).rightJustified(4, '0') + '\t' + name.toPercentEncoding() + '\n';
+    benchesLines_.append(line);
+    waitingBytes_ += line.size();
+    if (!files_.contains(index))
+        files_.insert(index, BenchFileName(index, name));
     // Its record is there from the start, header and all, readings or not.
-    if (!pendingAt_.contains(index)) {
-        pendingAt_.insert(index, qsizetype(pending_.size()));
-        pending_.push_back({index, {}});
+    waitingRecord(index);
+}
+
+QByteArray &SessionFolder::waitingRecord(int index)
+{
+    QByteArray &lines = records_[index];
+    if (!headerSeen_.contains(index)) {
+        headerSeen_.insert(index);
+        if (QFileInfo(BenchCsvPath(index)).size() == 0) {
+            lines.prepend(RecordHeader);
+            waitingBytes_ += RecordHeader.size();
+        }
     }
+    return lines;
 }
 
 void SessionFolder::AddReading(int index, const QByteArray &csvName, const core::RecordEntry &entry)
 {
-    const std::string line = core::RecordLine(entry, core::RecordFormat::Csv);
-    labLines_.append(csvName).append(',').append(line);
-    auto at = pendingAt_.find(index);
-    if (at == pendingAt_.end()) {
-        at = pendingAt_.insert(index, qsizetype(pending_.size()));
-        pending_.push_back({index, {}});
+    if (waitingBytes_ > mostWaitingBytes_) {
+        if (unsaved_ == unsavedSaid_)
+            notices_ << QStringLiteral("more than %1 of readings wait for the disk: the next ones "
+                                       "stay in memory only, not in the session's files")
+                            .arg(QLocale::c().formattedDataSize(mostWaitingBytes_, 0));
+        ++unsaved_;
+        return;
     }
-    pending_[std::size_t(*at)].lines.append(line);
+    const QByteArray line =
+        QByteArray::fromStdString(core::RecordLine(entry, core::RecordFormat::Csv));
+    labLines_.append(csvName).append(',').append(line);
+    waitingRecord(index).append(line);
+    waitingBytes_ += csvName.size() + 1 + 2 * line.size();
+    if (failing_)
+        ++waitedReadings_;
+}
+
+bool SessionFolder::writeOut(QFile &file, QByteArray &data)
+{
+    while (!data.isEmpty()) {
+        const qint64 written = file.write(data);
+        if (written <= 0)
+            return false;
+        data.remove(0, written);
+        waitingBytes_ -= written;
+    }
+    return true;
 }
 
 void SessionFolder::Flush()
 {
-    if (!error_.isEmpty() || writeFailed_) {
+    if (!error_.isEmpty()) {
         benchesLines_.clear();
         labLines_.clear();
-        pending_.clear();
-        pendingAt_.clear();
+        records_.clear();
+        waitingBytes_ = 0;
         return;
     }
+    QString problem;
     if (!benchesLines_.isEmpty()) {
         QFile tsv(dir_ + QStringLiteral("/benches.tsv"));
-        if (!tsv.open(QIODevice::WriteOnly | QIODevice::Append) ||
-            tsv.write(benchesLines_) != benchesLines_.size() || !tsv.flush())
-            failed(tsv);
-        benchesLines_.clear();
+        if (!tsv.open(AppendMode) || !writeOut(tsv, benchesLines_))
+            problem = cannotWrite(tsv);
     }
     if (!labLines_.isEmpty()) {
-        if (labFile_.write(labLines_) != labLines_.size() || !labFile_.flush())
-            failed(labFile_);
-        labLines_.clear();
+        if (!labFile_.isOpen())
+            labFile_.open(AppendMode);
+        if (!labFile_.isOpen() || !writeOut(labFile_, labLines_)) {
+            if (problem.isEmpty())
+                problem = cannotWrite(labFile_);
+            labFile_.close();
+        }
     }
-    for (PendingRecord &p : pending_) {
-        if (writeFailed_)
-            break;
-        QFile &file = benchFile(p.index);
-        if (!file.isOpen() ||
-            (file.size() == 0 &&
-             file.write(core::CsvHeader().data(), qint64(core::CsvHeader().size())) < 0) ||
-            file.write(p.lines) != p.lines.size() || !file.flush())
-            failed(file);
+    for (auto it = records_.begin(); it != records_.end();) {
+        QString refused;
+        QFile *file = benchFile(it->first, refused);
+        if (file && writeOut(*file, it->second)) {
+            it = records_.erase(it);
+            continue;
+        }
+        if (file) {
+            refused = cannotWrite(*file);
+            closeBenchFile(it->first);
+        }
+        if (problem.isEmpty())
+            problem = refused;
+        ++it;
     }
-    pending_.clear();
-    pendingAt_.clear();
+
+    if (!problem.isEmpty() && !failing_) {
+        notices_ << problem + QStringLiteral("; the session's readings wait in memory and are "
+                                             "written as soon as the disk takes them");
+        waitedReadings_ = std::uint64_t(labLines_.count('\n'));
+    } else if (problem.isEmpty() && failing_) {
+        QString said = QStringLiteral("the session's files are written again (%1 readings had "
+                                      "waited)")
+                           .arg(waitedReadings_);
+        if (unsaved_ > unsavedSaid_)
+            said += QStringLiteral("; %1 readings that came while too much waited are missing "
+                                   "from them")
+                        .arg(unsaved_ - unsavedSaid_);
+        unsavedSaid_ = unsaved_;
+        notices_ << said;
+    }
+    failing_ = !problem.isEmpty();
 }
 
-QFile &SessionFolder::benchFile(int index)
+QFile *SessionFolder::benchFile(int index, QString &problem)
 {
     const auto it = std::find_if(openFiles_.begin(), openFiles_.end(),
                                  [index](const auto &f) { return f.first == index; });
     if (it != openFiles_.end()) {
         openFiles_.splice(openFiles_.begin(), openFiles_, it);
-        return *openFiles_.front().second;
+        return openFiles_.front().second.get();
     }
     auto file = std::make_unique<QFile>(BenchCsvPath(index));
-    file->open(QIODevice::WriteOnly | QIODevice::Append);
+    if (!file->open(AppendMode)) {
+        problem = cannotWrite(*file);
+        // A file system that takes no such name: the record goes by its index alone.
+        const QString plain = PlainBenchFileName(index);
+        if (QFileInfo::exists(file->fileName()) || files_.value(index) == plain)
+            return nullptr;
+        file->setFileName(dir_ + QStringLiteral("/benches/") + plain);
+        if (!file->open(AppendMode))
+            return nullptr;
+        files_.insert(index, plain);
+        problem.clear();
+    }
     openFiles_.emplace_front(index, std::move(file));
     if (openFiles_.size() > std::size_t(OpenBenchFiles))
         openFiles_.pop_back();
-    return *openFiles_.front().second;
+    return openFiles_.front().second.get();
 }
 
-void SessionFolder::failed(const QFile &file)
+void SessionFolder::closeBenchFile(int index)
 {
-    if (writeFailed_)
-        return;
-    writeFailed_ = true;
-    notices_ << QStringLiteral("cannot write %1: %2 (the session goes on in memory only)")
-                    .arg(file.fileName(), file.errorString());
+    openFiles_.remove_if([index](const auto &f) { return f.first == index; });
 }
 
 QStringList SessionFolder::TakeNotices()
@@ -193,7 +276,7 @@ QString SessionFolder::LabCsvPath() const
 
 QString SessionFolder::BenchCsvPath(int index) const
 {
-    return dir_ + QStringLiteral("/benches/%1.csv").arg(index, 4, 10, QLatin1Char('0'));
+    return dir_ + QStringLiteral("/benches/") + files_.value(index, PlainBenchFileName(index));
 }
 
 } // namespace lab

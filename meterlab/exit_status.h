@@ -11,6 +11,7 @@ enum ExitStatus : int {
     BrokerNotStarted = 4, // its own Mosquitto did not start (or is not installed)
     StateUnusable = 5,    // the state folder or the session in it cannot be used
     LoginRefused = 6,     // the broker of --broker refused the login
+    StateInUse = 7,       // another meterlab runs on the same state folder
 };
 
 } // namespace lab

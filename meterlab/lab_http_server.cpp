@@ -4,6 +4,7 @@
 #include "meterlab/file_reply.h"
 #include "meterlab/http_reply.h"
 #include "meterlab/request_path.h"
+#include "meterlab/thinned_file_reply.h"
 
 #include <QDateTime>
 #include <QHttpServerRequest>
@@ -67,6 +68,33 @@ std::optional<std::int64_t> msParameter(const QUrlQuery &query, const QString &n
     return value;
 }
 
+// A session CSV: the whole file, or with ?every=1s one reading per input and second.
+void sendCsv(QTcpSocket *socket, const QHttpServerRequest &request, const QString &path,
+             CsvThinning::Columns columns, bool head, const QByteArray &fileName)
+{
+    const QUrlQuery query(request.url());
+    if (!query.hasQueryItem(QStringLiteral("every"))) {
+        if (path.isEmpty() ||
+            !FileReply::Send(socket, path, "text/csv; charset=utf-8", head, wantsClose(request),
+                             fileName.isEmpty() ? QByteArray()
+                                                : "attachment; filename=\"" + fileName + "\""))
+            notFound(socket, request, head);
+        return;
+    }
+    const QString every = query.queryItemValue(QStringLiteral("every"));
+    const auto span = ParseEvery(every);
+    if (!span) {
+        reply(socket, request, 400, "text/plain; charset=utf-8",
+              "every is a span like 1s, 10s or 1min (1 second to 1 hour)\n", head);
+        return;
+    }
+    const QByteArray name = (fileName.isEmpty() ? QByteArray("bench") : fileName.chopped(4)) +
+                            "-every-" + every.toLatin1() + ".csv";
+    if (path.isEmpty() || !ThinnedFileReply::Send(socket, path, CsvThinning(columns, *span), head,
+                                                  "attachment; filename=\"" + name + "\""))
+        notFound(socket, request, head);
+}
+
 } // namespace
 
 LabHttpServer::LabHttpServer(const LabState &state, QString pageDir,
@@ -111,11 +139,7 @@ bool LabHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
         segments[3] == "trend")
         return trend(request, socket, QString::fromUtf8(segments[2]), head);
     if (segments == QList<QByteArray>{"lab.csv"}) {
-        const QString csv = state_.LabCsvPath();
-        if (csv.isEmpty() ||
-            !FileReply::Send(socket, csv, "text/csv; charset=utf-8", head, wantsClose(request),
-                             "attachment; filename=\"lab.csv\""))
-            notFound(socket, request, head);
+        sendCsv(socket, request, state_.LabCsvPath(), CsvThinning::Columns::Lab, head, "lab.csv");
         return true;
     }
     if (segments.size() == 2 && segments[0] == "benches" && segments[1].endsWith(".csv")) {
@@ -124,10 +148,8 @@ bool LabHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
         QByteArray encoded = path.mid(path.lastIndexOf('/') + 1);
         encoded.chop(4);
         const QString bench = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
-        const auto csv = state_.BenchCsvPath(bench);
-        if (!csv ||
-            !FileReply::Send(socket, *csv, "text/csv; charset=utf-8", head, wantsClose(request)))
-            notFound(socket, request, head);
+        sendCsv(socket, request, state_.BenchCsvPath(bench).value_or(QString()),
+                CsvThinning::Columns::Bench, head, {});
         return true;
     }
     const auto file = PageFilePath(pageDir_, path);

@@ -79,6 +79,8 @@ void LabService::emitBatch()
     const std::int64_t now = nowMs();
     if (const auto batch = state_.TakeBatch(now))
         http_.Stream().Publish(state_.LastSeq(), *batch);
+    // The session's files said at once, failing or written again, messages or not.
+    sayNotices();
 }
 
 void LabService::sayNotices()

@@ -6,6 +6,7 @@
 #include "meterlab/own_broker.h"
 #include "meterlab/startup_lines.h"
 #include "meterlab/state_folder.h"
+#include "meterlab/state_lock.h"
 #include "meterlog/stop_signals.h"
 #include "meters/version.h"
 
@@ -20,6 +21,7 @@
 
 #include <mosquitto.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -67,6 +69,11 @@ int serve(const LabOptions &options)
     if (const QString problem = MakePrivateFolder(stateFolder); !problem.isEmpty()) {
         say(problem);
         return ExitStatus::StateUnusable;
+    }
+    StateLock lock(stateFolder);
+    if (!lock.Take()) {
+        say(lock.Problem());
+        return ExitStatus::StateInUse;
     }
     const SessionOfTheDay session =
         PrepareSessionFolder(stateFolder, QDate::currentDate(), options.newSession);
@@ -195,6 +202,8 @@ int main(int argc, char **argv)
     case LabOptions::Action::Serve:
         break;
     }
+    // A file size limit makes a session's write fail (tried again later), not end meterlab.
+    std::signal(SIGXFSZ, SIG_IGN);
     mosquitto_lib_init();
     const int status = serve(*parsed.options);
     mosquitto_lib_cleanup();

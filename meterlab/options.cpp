@@ -172,7 +172,7 @@ QString HelpText()
            QStringLiteral("\nExit status: 0 ended by SIGINT/SIGTERM, 2 wrong command line, "
                           "3 the page's port cannot\nbe opened, 4 its own broker did not start, "
                           "5 the state folder cannot be used,\n6 the broker of --broker "
-                          "refused the login.\n");
+                          "refused the login,\n7 another meterlab uses the state folder.\n");
 }
 
 } // namespace lab

@@ -69,14 +69,20 @@ export class BenchView {
     const links = element('div', 'bench-links');
     const csv = element('a', 'bench-csv', texts.benchCsv);
     csv.href = `/benches/${encodeURIComponent(name)}.csv`;
+    csv.title = texts.benchCsvHint;
     csv.setAttribute('download', '');
+    const thin = element('a', 'bench-csv-thin', texts.benchCsvThin);
+    thin.href = `/benches/${encodeURIComponent(name)}.csv?every=1s`;
+    thin.title = texts.benchCsvThinHint;
+    thin.setAttribute('download', '');
     const lab = element('a', 'lab-csv', texts.labCsv);
     lab.href = '/lab.csv';
+    lab.title = texts.labCsvHint;
     lab.setAttribute('download', 'lab.csv');
     const reset = element('button', 'reset-zoom', texts.resetZoom);
     reset.type = 'button';
     reset.addEventListener('click', () => this.resetZoom());
-    links.append(reset, csv, lab);
+    links.append(reset, csv, thin, lab);
 
     this.figure = element('figure', 'trend');
     this.figure.setAttribute('aria-label', texts.trendLabel(name));

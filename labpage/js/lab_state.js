@@ -33,6 +33,9 @@ export class LabState {
     this.seq = 0;
     this.benches = new Map();
     this.ignored = { ...NoCounts };
+    // The session's files: whether the disk refuses them now, and readings never to be in them.
+    this.files = { failing: false, unsaved: 0 };
+    this.filesDirty = true;
     // Server time minus this page's clock, from the last message.
     this.clockOffsetMs = 0;
     // Benches whose drawing is out of date, and whether the set of benches or the counts changed.
@@ -76,6 +79,7 @@ export class LabState {
     }
     this.ignored = { ...NoCounts, ...(message.ignored || {}) };
     this.countsDirty = true;
+    this.takeFiles(message.files || { failing: false, unsaved: 0 });
     this.orderDirty = true;
     for (const listener of this.readingListeners) listener.reset();
   }
@@ -107,6 +111,12 @@ export class LabState {
       this.ignored = { ...NoCounts, ...message.ignored };
       this.countsDirty = true;
     }
+    if (message.files) this.takeFiles(message.files);
+  }
+
+  takeFiles(files) {
+    this.files = { failing: files.failing === true, unsaved: Number(files.unsaved) || 0 };
+    this.filesDirty = true;
   }
 
   serverNow(localNowMs) {

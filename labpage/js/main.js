@@ -27,9 +27,13 @@ class LabPage {
     $('nav-grid').textContent = texts.gridView;
     $('nav-table').textContent = texts.tableView;
     $('nav-lab-csv').textContent = texts.labCsv;
+    $('nav-lab-csv').title = texts.labCsvHint;
+    $('nav-lab-csv-thin').textContent = texts.labCsvThin;
+    $('nav-lab-csv-thin').title = texts.labCsvThinHint;
     document.querySelector('nav').setAttribute('aria-label', texts.views);
     this.banner = $('banner');
     this.banner.textContent = texts.reconnecting;
+    this.filesBanner = $('files-banner');
     this.announcer = $('announcer');
     this.counts = $('counts');
     this.gridRoot = $('grid-view');
@@ -125,6 +129,10 @@ class LabPage {
       state.countsDirty = false;
       this.showCounts();
     }
+    if (state.filesDirty) {
+      state.filesDirty = false;
+      this.showFiles();
+    }
     this.announce(state.takeStatusChanges());
   }
 
@@ -136,6 +144,14 @@ class LabPage {
         ? texts.manyChanges(changes.length)
         : changes.map((c) => texts.statusChange(c.name, texts.status[c.status] || c.status)).join('. ');
     this.announcer.textContent = said;
+  }
+
+  // While the disk refuses the session's files, and for good once readings are missing from them.
+  showFiles() {
+    const files = this.state.files;
+    const said = files.failing ? this.texts.filesFailing : files.unsaved > 0 ? this.texts.filesUnsaved(files.unsaved) : '';
+    if (this.filesBanner.textContent !== said) this.filesBanner.textContent = said;
+    this.filesBanner.hidden = said === '';
   }
 
   showCounts() {

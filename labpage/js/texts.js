@@ -13,7 +13,23 @@ const Spanish = {
   gridView: 'Puestos',
   tableView: 'Tabla',
   labCsv: 'Descargar todo (lab.csv)',
+  labCsvHint:
+    'Cada lectura de cada puesto, en el orden en que llegaron. Pasa pronto del millón de filas ' +
+    'que abre una hoja de cálculo.',
+  labCsvThin: 'Una lectura por segundo (para hoja de cálculo)',
+  labCsvThinHint:
+    'De cada entrada de cada puesto, la primera lectura de cada segundo: un archivo que una ' +
+    'hoja de cálculo abre entero.',
   benchCsv: 'Descargar sus lecturas (CSV)',
+  benchCsvHint: 'Todas las lecturas de este puesto, como las guarda su propio registro.',
+  benchCsvThin: 'Una por segundo (CSV)',
+  benchCsvThinHint: 'De cada entrada de este puesto, la primera lectura de cada segundo.',
+  filesFailing:
+    'No se pueden guardar las lecturas en el disco (¿está lleno?). Se siguen viendo aquí y se ' +
+    'guardan en cuanto el disco lo permita.',
+  filesUnsaved: (n) =>
+    `${n} lecturas de esta sesión no quedaron guardadas en el disco (faltan en los CSV); ` +
+    'se vieron aquí.',
   back: 'Volver',
   resetZoom: 'Ver toda la sesión',
   trendLabel: (bench) => `Lecturas de ${bench}`,
@@ -52,7 +68,23 @@ const English = {
   gridView: 'Benches',
   tableView: 'Table',
   labCsv: 'Download all (lab.csv)',
+  labCsvHint:
+    'Every reading of every bench, in the order they came. It soon passes the million rows a ' +
+    'spreadsheet opens.',
+  labCsvThin: 'One reading a second (for a spreadsheet)',
+  labCsvThinHint:
+    'Of each input of each bench, the first reading of every second: a file a spreadsheet ' +
+    'opens whole.',
   benchCsv: 'Download its readings (CSV)',
+  benchCsvHint: "Every reading of this bench, as its own record keeps them.",
+  benchCsvThin: 'One a second (CSV)',
+  benchCsvThinHint: 'Of each input of this bench, the first reading of every second.',
+  filesFailing:
+    'The readings cannot be saved to the disk (is it full?). They still show here and are ' +
+    'saved as soon as the disk allows.',
+  filesUnsaved: (n) =>
+    `${n} readings of this session were not saved to the disk (the CSVs lack them); they ` +
+    'showed here.',
   back: 'Back',
   resetZoom: 'Show the whole session',
   trendLabel: (bench) => `Readings of ${bench}`,

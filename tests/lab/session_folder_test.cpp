@@ -91,15 +91,15 @@ TEST_F(SessionFolder, LabCsvAndRecordsHoldTheRecordsOwnLines)
 
     const auto bench3 = state.BenchCsvPath("bench3");
     ASSERT_TRUE(bench3);
-    EXPECT_EQ(*bench3, dir + "/benches/0001.csv");
+    EXPECT_EQ(*bench3, dir + "/benches/0001 bench3.csv");
     EXPECT_EQ(contents(*bench3), QByteArray::fromStdString(std::string(core::CsvHeader())) +
                                      csvLine(0, Start, 512) + csvLine(1, Start + 50, 7));
-    EXPECT_EQ(state.BenchCsvPath("a,\"b\""), dir + "/benches/0002.csv");
-    EXPECT_EQ(contents(dir + "/benches/0002.csv"),
+    EXPECT_EQ(state.BenchCsvPath("a,\"b\""), dir + "/benches/0002 a,_b_.csv");
+    EXPECT_EQ(contents(dir + "/benches/0002 a,_b_.csv"),
               "time,input,reading,volts\n" + csvLine(2, Start + 10, 1023));
-    EXPECT_EQ(contents(dir + "/benches/0003.csv"),
+    EXPECT_EQ(contents(dir + "/benches/0003 ñandú.csv"),
               "time,input,reading,volts\n" + csvLine(-1, Start + 55, 65535));
-    EXPECT_EQ(contents(dir + "/benches/0004.csv"), "time,input,reading,volts\n")
+    EXPECT_EQ(contents(dir + "/benches/0004 quiet.csv"), "time,input,reading,volts\n")
         << "a bench without readings has its empty record";
     EXPECT_FALSE(state.BenchCsvPath("unknown"));
 
@@ -134,11 +134,11 @@ TEST_F(SessionFolder, ARestartedLabContinuesTheSession)
     EXPECT_EQ(state.Take(topic("new", 3), payload(3, Start + 100, 9), 0, Start + 300),
               Outcome::Reading);
     state.TakeBatch(Start + 350);
-    EXPECT_EQ(state.BenchCsvPath("new"), dir + "/benches/0005.csv");
+    EXPECT_EQ(state.BenchCsvPath("new"), dir + "/benches/0005 new.csv");
     EXPECT_TRUE(contents(dir + "/lab.csv")
                     .endsWith("ñandú," + csvLine(-1, Start + 55, 65535) + "bench3," +
                               csvLine(1, Start + 100, 8) + "new," + csvLine(3, Start + 100, 9)));
-    EXPECT_EQ(contents(dir + "/benches/0001.csv"),
+    EXPECT_EQ(contents(dir + "/benches/0001 bench3.csv"),
               "time,input,reading,volts\n" + csvLine(0, Start, 512) + csvLine(1, Start + 50, 7) +
                   csvLine(1, Start + 100, 8));
     const auto trend = QJsonDocument::fromJson(*state.TrendJson("bench3", {}, {}, 0)).object();
@@ -154,7 +154,7 @@ TEST_F(SessionFolder, ACutLineIsCutOff)
         lab::LabState state("lab", dir);
         takeSession(state);
     }
-    for (const QString &name : {QString("/lab.csv"), QString("/benches/0001.csv")}) {
+    for (const QString &name : {QString("/lab.csv"), QString("/benches/0001 bench3.csv")}) {
         QFile file(dir + name);
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write("bench3,2026-03-01T21:00:00.2");
@@ -166,7 +166,7 @@ TEST_F(SessionFolder, ACutLineIsCutOff)
     EXPECT_TRUE(contents(dir + "/lab.csv")
                     .endsWith("ñandú," + csvLine(-1, Start + 55, 65535) + "bench3," +
                               csvLine(1, Start + 200, 9)));
-    EXPECT_TRUE(contents(dir + "/benches/0001.csv")
+    EXPECT_TRUE(contents(dir + "/benches/0001 bench3.csv")
                     .endsWith(csvLine(1, Start + 50, 7) + csvLine(1, Start + 200, 9)));
 }
 
@@ -186,9 +186,9 @@ TEST_F(SessionFolder, ReadsBackOnlyValidBenches)
     ASSERT_EQ(benches.size(), 2);
     EXPECT_EQ(benches[0].toObject().value("name").toString(), "good");
     EXPECT_EQ(benches[1].toObject().value("name").toString(), "fine");
-    EXPECT_EQ(state.BenchCsvPath("fine"), dir + "/benches/0005.csv");
+    EXPECT_EQ(state.BenchCsvPath("fine"), dir + "/benches/0005 fine.csv");
     state.Take(topic("next", 0), payload(0, Start, 1), 0, Start);
-    EXPECT_EQ(state.BenchCsvPath("next"), dir + "/benches/0006.csv");
+    EXPECT_EQ(state.BenchCsvPath("next"), dir + "/benches/0006 next.csv");
 }
 
 TEST_F(SessionFolder, AFolderThatCannotBeMadeIsSaid)

@@ -108,7 +108,7 @@ TEST(Snapshot, EveryBenchWithItsSparkline)
     state.TakeBatch(Start + 630'000);
 
     const QJsonObject snap = parsed(state.SnapshotJson(Start + 630'010));
-    EXPECT_EQ(keysOf(snap), QStringList({"benches", "ignored", "now", "seq", "server"}));
+    EXPECT_EQ(keysOf(snap), QStringList({"benches", "files", "ignored", "now", "seq", "server"}));
     EXPECT_EQ(snap.value("server").toString(), state.ServerId());
     EXPECT_EQ(snap.value("seq").toInteger(), qint64(state.LastSeq()));
     EXPECT_EQ(snap.value("now").toInteger(), Start + 630'010);

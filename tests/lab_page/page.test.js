@@ -3,6 +3,7 @@
 // folders, and waits for what it looks for on the page.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { test } from 'node:test';
 import { axeViolations, launch, meters, openPage } from './browser.js';
 import { Lab, lastRecorded } from './lab_rig.js';
@@ -150,6 +151,43 @@ test('the page recovers by itself after meterlab restarts, complete and without 
     const times = trend[0].filter((_, i) => ys[i] !== null);
     assert.equal(new Set(times).size, times.length, 'a reading twice on the trend');
   }
+  assert.deepEqual(page.errors, []);
+});
+
+// The session's files refused by the disk (a file size limit put on the running meterlab makes
+// its writes fail for real): a banner while it lasts, gone once they are written again. And the
+// CSVs offered say which is the whole session and which one a spreadsheet opens.
+test('a disk that refuses the session files shows a banner until it takes them again', async (t) => {
+  const lab = new Lab(t, 'files');
+  await lab.startBroker();
+  await lab.startMeterlab();
+  await lab.startBench('bench1');
+  const browser = await launch(t);
+  const page = await openPage(browser, lab.url);
+  await waitForStatus(page, 'bench1', 'en línea', 30000);
+  assert.equal(await page.$eval('#files-banner', (b) => b.hidden), true);
+  assert.deepEqual(
+    await page.$$eval('nav a[download]', (all) => all.map((a) => [a.getAttribute('href'), a.textContent])),
+    [
+      ['/lab.csv', 'Descargar todo (lab.csv)'],
+      ['/lab.csv?every=1s', 'Una lectura por segundo (para hoja de cálculo)'],
+    ],
+  );
+
+  const pid = String(lab.meterlab.process.pid);
+  execFileSync('prlimit', ['--pid', pid, '--fsize=1:']);
+  await page.waitForFunction(() => !document.getElementById('files-banner').hidden, { timeout: 30000 });
+  assert.match(await page.$eval('#files-banner', (b) => b.textContent), /^No se pueden guardar las lecturas/);
+  execFileSync('prlimit', ['--pid', pid, '--fsize=unlimited:']);
+  await page.waitForFunction(() => document.getElementById('files-banner').hidden, { timeout: 30000 });
+  await lab.meterlab.waitFor(/the session's files are written again/);
+
+  await page.goto(`${lab.url}#/bench/bench1`);
+  await page.waitForSelector('.bench-csv-thin');
+  assert.deepEqual(
+    await page.$$eval('.bench-links a', (all) => all.map((a) => a.getAttribute('href'))),
+    ['/benches/bench1.csv', '/benches/bench1.csv?every=1s', '/lab.csv'],
+  );
   assert.deepEqual(page.errors, []);
 });
 

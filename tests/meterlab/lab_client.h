@@ -32,6 +32,7 @@ class MeterlabProcess
     quint16 BrokerPort() const { return brokerPort_; }
     QStringList Lines() const { return lines_; }
     QString Errors();
+    qint64 Pid() const { return process_.processId(); }
     // SIGTERM and the exit status; -1 when it did not end by itself.
     int Stop();
     // The exit status once it ended by itself; -1 when it did not.
