@@ -77,6 +77,28 @@ test('a new bench: its first reading is on its sparkline although its entry in t
   assert.deepEqual(state.takeStatusChanges(), [{ name: 'new', status: 'online' }]);
 });
 
+test("the session's files: a snapshot says how they stand, a batch only when that changed", () => {
+  const state = new LabState();
+  state.applySnapshot({ ...snapshot(1, []), files: { failing: true, unsaved: 0 } }, T0);
+  assert.deepEqual(state.files, { failing: true, unsaved: 0 });
+  assert.equal(state.filesDirty, true);
+  state.filesDirty = false;
+  state.applyBatch({ seq: 2, now: T0, readings: [], benches: [] }, T0);
+  assert.deepEqual(state.files, { failing: true, unsaved: 0 }, 'a batch without them changes nothing');
+  assert.equal(state.filesDirty, false);
+  state.applyBatch({ seq: 3, now: T0, readings: [], benches: [], files: { failing: false, unsaved: 12 } }, T0);
+  assert.deepEqual(state.files, { failing: false, unsaved: 12 });
+  assert.equal(state.filesDirty, true);
+  // A server that says nothing of them (an older meterlab): nothing to show.
+  state.applySnapshot(snapshot(1, []), T0);
+  assert.deepEqual(state.files, { failing: false, unsaved: 0 });
+  for (const languages of [['es'], ['en']]) {
+    const texts = chooseTexts(languages);
+    assert.ok(texts.filesFailing.length > 0);
+    assert.match(texts.filesUnsaved(12), /^12 /);
+  }
+});
+
 test('sparkline points: the last of each 2 s slot, 10 minutes kept, never back in time', () => {
   const points = [];
   for (let ms = 0; ms <= 11 * 60 * 1000; ms += 500) addSparkPoint(points, T0 + ms, ms);
