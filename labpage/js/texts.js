@@ -22,7 +22,7 @@ const Spanish = {
     'hoja de cálculo abre entero.',
   benchCsv: 'Descargar sus lecturas (CSV)',
   benchCsvHint: 'Todas las lecturas de este puesto, como las guarda su propio registro.',
-  benchCsvThin: 'Una por segundo (CSV)',
+  benchCsvThin: 'Sus lecturas, una por segundo (para hoja de cálculo)',
   benchCsvThinHint: 'De cada entrada de este puesto, la primera lectura de cada segundo.',
   filesFailing:
     'No se pueden guardar las lecturas en el disco (¿está lleno?). Se siguen viendo aquí y se ' +
@@ -77,7 +77,7 @@ const English = {
     'opens whole.',
   benchCsv: 'Download its readings (CSV)',
   benchCsvHint: "Every reading of this bench, as its own record keeps them.",
-  benchCsvThin: 'One a second (CSV)',
+  benchCsvThin: 'Its readings, one a second (for a spreadsheet)',
   benchCsvThinHint: 'Of each input of this bench, the first reading of every second.',
   filesFailing:
     'The readings cannot be saved to the disk (is it full?). They still show here and are ' +
