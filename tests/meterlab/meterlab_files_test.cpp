@@ -103,14 +103,20 @@ class MeterlabFiles : public testing::Test
 TEST_F(MeterlabFiles, ASecondMeterlabOnTheSameStateFolderRefusesToStart)
 {
     const auto first = StartLab();
-    MeterlabProcess second(StateHome(), Args());
-    EXPECT_EQ(second.WaitForExit(), 7) << second.Errors().toStdString();
-    const QStringList said = second.Errors().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(said.size(), 1) << second.Errors().toStdString();
-    EXPECT_TRUE(said[0].contains(StateHome() + QStringLiteral("/meters/lab")))
-        << said[0].toStdString();
-    EXPECT_TRUE(said[0].contains(QStringLiteral("pid %1").arg(first->Pid())))
-        << said[0].toStdString();
+    const QDir state(StateHome() + QStringLiteral("/meters/lab"));
+    const QStringList sessions = state.entryList({"session-*"}, QDir::Dirs);
+    ASSERT_EQ(sessions.size(), 1);
+    // With --new-session it would set the running one's session aside.
+    for (const QStringList &more : {QStringList{}, QStringList{"--new-session"}}) {
+        MeterlabProcess second(StateHome(), Args() + more);
+        EXPECT_EQ(second.WaitForExit(), 7) << second.Errors().toStdString();
+        const QStringList said = second.Errors().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(said.size(), 1) << second.Errors().toStdString();
+        EXPECT_TRUE(said[0].contains(state.path())) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("pid %1").arg(first->Pid())))
+            << said[0].toStdString();
+        EXPECT_EQ(state.entryList({"session-*"}, QDir::Dirs), sessions);
+    }
     EXPECT_EQ(HttpGet(first->PagePort(), "/api/benches").status, 200) << "the first goes on";
     EXPECT_EQ(first->Stop(), 0) << first->Errors().toStdString();
 }
