@@ -9,6 +9,7 @@
 #include "lab/replay_ring.h"
 #include "lab/session_folder.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -29,6 +30,13 @@ QString newServerId()
 {
     const quint64 bits = QRandomGenerator::system()->generate64() & 0xFFFF'FFFF'FFFFULL;
     return QString::number(bits, 16).rightJustified(12, QLatin1Char('0'));
+}
+
+// A reading dated further ahead of the lab's clock than a fast clock explains.
+bool tooFarAhead(const BenchReading &reading, std::int64_t nowUtcMs)
+{
+    return reading.utcMilliseconds > nowUtcMs &&
+           reading.utcMilliseconds - nowUtcMs > MaxAheadMilliseconds;
 }
 
 } // namespace
@@ -61,8 +69,8 @@ struct LabState::Impl {
         countsChanged = true;
     }
     Bench *benchFor(const QByteArray &name);
-    void restore(const QString &dir);
-    Outcome takeReading(Bench &bench, int input, const BenchReading &reading, std::int64_t now);
+    void restore(const QString &dir, std::int64_t nowUtcMs);
+    Outcome takeReading(Bench &bench, int input, const BenchReading &reading, LabTime now);
 };
 
 Bench *LabState::Impl::benchFor(const QByteArray &name)
@@ -90,29 +98,39 @@ Bench *LabState::Impl::benchFor(const QByteArray &name)
 }
 
 LabState::Outcome LabState::Impl::takeReading(Bench &bench, int input, const BenchReading &reading,
-                                              std::int64_t now)
+                                              LabTime now)
 {
+    if (tooFarAhead(reading, now.utcMs)) {
+        count(&IgnoredCounts::ahead);
+        return Outcome::Ahead;
+    }
     const bool newInput = !bench.HasInput(input);
-    if (!bench.Take(input, reading, now)) {
+    const TakenReading taken = bench.Take(input, reading, now.steadyMs);
+    if (taken.order == ReadingOrder::Repeat) {
         count(&IgnoredCounts::duplicates);
         return Outcome::Duplicate;
     }
-    if (!readings.isEmpty())
-        readings.append(',');
-    AppendReadingJson(readings, bench, input, reading);
+    if (taken.order == ReadingOrder::OutOfOrder) {
+        count(&IgnoredCounts::outOfOrder);
+    } else {
+        if (!readings.isEmpty())
+            readings.append(',');
+        AppendReadingJson(readings, bench, input, reading, taken.afterHole);
+    }
     if (folder)
         folder->AddReading(bench.Index(), bench.CsvName(),
                            core::RecordEntry{reading.utcMilliseconds, reading.utcOffsetMinutes,
                                              input == SingleInput ? core::NoInput : input,
                                              reading.reading, reading.volts});
-    if (bench.UpdateStatus(now) || newInput)
+    if (bench.UpdateStatus(now.steadyMs) || newInput)
         markChanged(&bench);
-    return Outcome::Reading;
+    return taken.order == ReadingOrder::Latest ? Outcome::Reading : Outcome::OutOfOrder;
 }
 
 // The session the folder holds: its benches with their indexes, and their readings as if just
-// taken (at their own times, so that they do not count as recent), none of them streamed again.
-void LabState::Impl::restore(const QString &dir)
+// taken in the order they came (none of them recent), none of them streamed again. The same
+// rules as for a reading that comes now: one dated too far ahead is left out.
+void LabState::Impl::restore(const QString &dir, std::int64_t nowUtcMs)
 {
     folder = std::make_unique<SessionFolder>(dir);
     if (!folder->Error().isEmpty()) {
@@ -125,25 +143,25 @@ void LabState::Impl::restore(const QString &dir)
             ValidBenchName(saved.name) ? registry.Restore(saved.index, saved.name) : nullptr;
         if (!bench)
             continue;
-        folder->ReadRecord(bench->Index(), [bench](const core::RecordedReading &r) {
+        folder->ReadRecord(bench->Index(), [bench, nowUtcMs](const core::RecordedReading &r) {
             const auto input = r.input.empty() ? std::optional<int>(SingleInput)
                                                : InputOfLevel(QByteArrayView(r.input));
             const float volts =
                 core::ReadingToVolts(std::uint8_t(r.reading >> 8), std::uint8_t(r.reading & 0xFF));
-            if (input && r.volts == double(volts))
-                bench->Take(*input,
-                            BenchReading{r.moment.utcMilliseconds, r.moment.utcOffsetMinutes,
-                                         r.reading, volts},
-                            r.moment.utcMilliseconds);
+            const BenchReading reading{r.moment.utcMilliseconds, r.moment.utcOffsetMinutes,
+                                       r.reading, volts};
+            if (input && r.volts == double(volts) && !tooFarAhead(reading, nowUtcMs))
+                bench->Take(*input, reading, std::nullopt);
         });
     }
 }
 
-LabState::LabState(QByteArray prefix, QString sessionDir) : d_(std::make_unique<Impl>())
+LabState::LabState(QByteArray prefix, QString sessionDir, std::optional<std::int64_t> nowUtcMs)
+    : d_(std::make_unique<Impl>())
 {
     d_->prefix = std::move(prefix);
     if (!sessionDir.isEmpty())
-        d_->restore(sessionDir);
+        d_->restore(sessionDir, nowUtcMs.value_or(QDateTime::currentMSecsSinceEpoch()));
 }
 
 LabState::~LabState() = default;
@@ -154,7 +172,7 @@ QString LabState::LoadError() const
 }
 
 LabState::Outcome LabState::Take(const QByteArray &topic, const QByteArray &payload,
-                                 std::size_t payloadSize, std::int64_t nowUtcMs)
+                                 std::size_t payloadSize, LabTime now)
 {
     const BenchTopic t = ParseBenchTopic(d_->prefix, topic);
     switch (t.kind) {
@@ -181,7 +199,7 @@ LabState::Outcome LabState::Take(const QByteArray &topic, const QByteArray &payl
         if (!bench)
             return Outcome::IgnoredBench;
         bench->Say(*online);
-        if (bench->UpdateStatus(nowUtcMs))
+        if (bench->UpdateStatus(now.steadyMs))
             d_->markChanged(bench);
         return Outcome::Status;
     }
@@ -193,13 +211,13 @@ LabState::Outcome LabState::Take(const QByteArray &topic, const QByteArray &payl
     Bench *bench = d_->benchFor(t.bench);
     if (!bench)
         return Outcome::IgnoredBench;
-    return d_->takeReading(*bench, t.input, *reading, nowUtcMs);
+    return d_->takeReading(*bench, t.input, *reading, now);
 }
 
-void LabState::Tick(std::int64_t nowUtcMs)
+void LabState::Tick(LabTime now)
 {
     for (const auto &bench : d_->registry.Benches())
-        if (bench->UpdateStatus(nowUtcMs))
+        if (bench->UpdateStatus(now.steadyMs))
             d_->markChanged(bench.get());
 }
 
