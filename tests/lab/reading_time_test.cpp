@@ -47,6 +47,15 @@ class ReadingTime : public testing::TestWithParam<TimeCase>
 {
 };
 
+// An outcome by name, for a failure's message.
+std::string nameOf(Outcome outcome)
+{
+    static const char *const names[] = {"Reading",      "OutOfOrder", "Status",     "Duplicate",
+                                        "Ahead",        "BadTopic",   "BadPayload", "Oversized",
+                                        "IgnoredBench", "NotOurs"};
+    return names[int(outcome)];
+}
+
 QJsonObject parsed(const QByteArray &json)
 {
     return QJsonDocument::fromJson(json).object();
@@ -68,8 +77,9 @@ TEST_P(ReadingTime, RefusedRepeatedOrKept)
     const TimeCase &c = GetParam();
     lab::LabState state("lab", {});
     for (const Sent &s : c.sent)
-        EXPECT_EQ(state.Take(topic("b", 0), payload(0, Start + s.own, s.raw), 0, Start + s.lab),
-                  s.outcome)
+        EXPECT_EQ(
+            nameOf(state.Take(topic("b", 0), payload(0, Start + s.own, s.raw), 0, Start + s.lab)),
+            nameOf(s.outcome))
             << "the reading at " << s.own << " on the bench's clock, " << s.lab << " on the lab's";
     EXPECT_EQ(state.Ignored().ahead, c.ahead);
     EXPECT_EQ(state.Ignored().duplicates, c.duplicates);
@@ -162,9 +172,9 @@ TEST(ReadingTimeOnDisk, KeptReadingsAreWrittenAndTheRestoreAppliesTheSameRule)
         state.Take(topic("b", 0), payload(0, Start + Year9999, 2), 0, Start + 10);
         state.Take(topic("b", 0), payload(0, Start - 10 * Minute, 3), 0, Start + 20);
         state.Flush();
-        EXPECT_EQ(contents(dir + "/lab.csv"), "bench,time,input,reading,volts\nb," +
-                                                  csvLine(0, Start, 1) + "b," +
-                                                  csvLine(0, Start - 10 * Minute, 3));
+        const QByteArray expected = "bench,time,input,reading,volts\nb," + csvLine(0, Start, 1) +
+                                    "b," + csvLine(0, Start - 10 * Minute, 3);
+        EXPECT_EQ(contents(dir + "/lab.csv").toStdString(), expected.toStdString());
     }
     // As an earlier meterlab left it: the 9999 reading in the bench's record.
     QFile record(dir + "/benches/0001.csv");
@@ -216,7 +226,7 @@ TEST_P(Freshness, JudgedOnTheSteadyClock)
         state.Take(topic("b", 0), payload(0, Start + t, 1), 0, lab::LabTime(Start + t, Steady + t));
     const std::int64_t last = t - 100;
     state.Tick(lab::LabTime(Start + last + c.wallStep + c.quietFor, Steady + last + c.quietFor));
-    EXPECT_EQ(statusOf(state), QString::fromLatin1(c.status));
+    EXPECT_EQ(statusOf(state).toStdString(), c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
