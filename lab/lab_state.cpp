@@ -10,6 +10,7 @@
 #include "lab/session_folder.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -57,6 +58,9 @@ struct LabState::Impl {
     std::unique_ptr<SessionFolder> folder;
     QString loadError;
     QStringList notices;
+    LabState *earlier = nullptr;
+    std::int64_t began = 0;
+    bool earlierSaid = false;
 
     void markChanged(const Bench *bench)
     {
@@ -208,10 +212,23 @@ LabState::Outcome LabState::Take(const QByteArray &topic, const QByteArray &payl
         d_->count(&IgnoredCounts::badPayloads);
         return Outcome::BadPayload;
     }
+    if (d_->earlier && reading->utcMilliseconds < d_->began) {
+        if (!std::exchange(d_->earlierSaid, true))
+            d_->notices << QStringLiteral("readings dated before this session began go to the "
+                                          "earlier one, %1")
+                               .arg(QFileInfo(d_->earlier->LabCsvPath()).path());
+        return d_->earlier->Take(topic, payload, payloadSize, now);
+    }
     Bench *bench = d_->benchFor(t.bench);
     if (!bench)
         return Outcome::IgnoredBench;
     return d_->takeReading(*bench, t.input, *reading, now);
+}
+
+void LabState::HandEarlierReadingsTo(LabState *earlier, std::int64_t beganUtcMs)
+{
+    d_->earlier = earlier;
+    d_->began = beganUtcMs;
 }
 
 void LabState::Tick(LabTime now)
@@ -224,6 +241,8 @@ void LabState::Tick(LabTime now)
 std::optional<QByteArray> LabState::TakeBatch(std::int64_t nowUtcMs)
 {
     Impl &d = *d_;
+    if (d.earlier) // its readings written out; nobody streams them
+        d.earlier->TakeBatch(nowUtcMs);
     if (d.readings.isEmpty() && d.changed.empty() && !d.countsChanged)
         return std::nullopt;
     ++d.seq;
@@ -343,6 +362,8 @@ QStringList LabState::TakeNotices()
     QStringList notices = std::exchange(d_->notices, {});
     if (d_->folder)
         notices << d_->folder->TakeNotices();
+    if (d_->earlier)
+        notices << d_->earlier->TakeNotices();
     return notices;
 }
 
@@ -350,6 +371,8 @@ void LabState::Flush()
 {
     if (d_->folder)
         d_->folder->Flush();
+    if (d_->earlier)
+        d_->earlier->Flush();
 }
 
 } // namespace lab

@@ -79,6 +79,12 @@ class LabState
                  LabTime now);
     void Tick(LabTime now); // status "stale" re-evaluated; call every 250 ms
 
+    // A new session: readings dated before it began (`beganUtcMs`, the lab's clock) belong to
+    // the earlier session and go to `earlier` (its files and counts), never to this one; the
+    // broker holds them for meterlab from before, or loggers send them after a reconnect.
+    // Statuses stay here. `earlier`'s batches and notices are taken with this one's.
+    void HandEarlierReadingsTo(LabState *earlier, std::int64_t beganUtcMs);
+
     // Everything taken since the last call, as one stream message with the next sequence
     // number (nothing when nothing changed); also appends it to the replay ring and flushes the
     // session files. Call it before SnapshotJson too, so that the snapshot (sequence LastSeq())

@@ -522,4 +522,88 @@ TEST_F(MeterlabBenches, NothingLostOrRepeatedThroughBrokerAndMeterlabRestarts)
     ExpectLabEqualsRecords();
 }
 
+// The session folders of the state folder, by name (session-YYYY-MM-DD, then .1, .2...).
+QStringList sessionFolders(const QString &stateHome)
+{
+    return QDir(stateHome + QStringLiteral("/meters/lab"))
+        .entryList({QStringLiteral("session-*")}, QDir::Dirs, QDir::Name);
+}
+
+// A folder's lab.csv lines of one bench, the bench column left out.
+QList<QByteArray> sessionLines(const QString &folder, const QString &bench)
+{
+    QFile file(folder + QStringLiteral("/lab.csv"));
+    QList<QByteArray> lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    const QByteArray prefix = bench.toUtf8() + ',';
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            lines.append(line.mid(prefix.size()));
+    return lines;
+}
+
+// meterlab stopped while two benches publish, then started with --new-session: each reading of
+// a logger's record is in exactly one of the two sessions, the earlier one holding every reading
+// dated before the new one began, the new one every reading dated since (a reading dated while
+// meterlab was starting may be in either).
+TEST_F(MeterlabBenches, NewSessionStartsCleanAndLosesNothing)
+{
+    Start();
+    const QString url = QStringLiteral("mqtt://127.0.0.1:%1/lab").arg(lab_->BrokerPort());
+    // The benches find the broker on the same port after the restart.
+    const QString port = QString::number(lab_->BrokerPort());
+    StartBench(QStringLiteral("bench1"), url);
+    StartBench(QStringLiteral("bench2"), url);
+    ASSERT_TRUE(WaitUntil([&] { return recordsHold(40); }, Bound));
+    ASSERT_EQ(lab_->Stop(), 0) << lab_->Errors().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return recordsHold(80); }, Bound)) << "the records go on";
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("METERLAB_BROKER_PORT"), port);
+    const std::int64_t begun = QDateTime::currentMSecsSinceEpoch();
+    lab_ = std::make_unique<MeterlabProcess>(StateHome(), PageArgs() + QStringList{"--new-session"},
+                                             env);
+    ASSERT_TRUE(lab_->WaitStarted()) << lab_->Errors().toStdString();
+    const std::int64_t started = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(BenchesConnectedAgain());
+    ASSERT_TRUE(WaitUntil([&] { return recordsHold(140); }, Bound));
+    StopBenches();
+    ASSERT_TRUE(WaitUntil([&] { return statusOf(Page(), "bench2") == "offline"; }, Bound));
+    ASSERT_EQ(lab_->Stop(), 0) << lab_->Errors().toStdString();
+
+    const QStringList folders = sessionFolders(StateHome());
+    ASSERT_EQ(folders.size(), 2) << folders.join(' ').toStdString();
+    const QString base = StateHome() + QStringLiteral("/meters/lab/");
+    const QString earlier = base + folders[1]; // session-...-DD.1
+    const QString current = base + folders[0];
+    for (const Bench &bench : benches_) {
+        const QList<QByteArray> record = recordLines(bench.record);
+        const QList<QByteArray> before = sessionLines(earlier, bench.name);
+        const QList<QByteArray> since = sessionLines(current, bench.name);
+        QStringList wrong;
+        for (const QByteArray &line : record) {
+            const auto r = core::ParseRecordLine(line.toStdString());
+            ASSERT_TRUE(r);
+            const std::int64_t t = r->moment.utcMilliseconds;
+            const qsizetype inBefore = before.count(line), inSince = since.count(line);
+            if (inBefore + inSince != 1 || (t < begun && inBefore != 1) ||
+                (t > started && inSince != 1))
+                wrong << QStringLiteral("%1 (%2): earlier session %3x, new session %4x")
+                             .arg(QString::fromUtf8(line), t < begun ? QStringLiteral("before")
+                                                           : t > started
+                                                               ? QStringLiteral("since")
+                                                               : QStringLiteral("while starting"))
+                             .arg(inBefore)
+                             .arg(inSince);
+        }
+        EXPECT_TRUE(wrong.isEmpty())
+            << bench.name.toStdString() << ": record " << record.size() << ", earlier "
+            << before.size() << ", new " << since.size() << "\n"
+            << wrong.mid(0, 10).join('\n').toStdString() << "\n"
+            << lab_->Errors().toStdString();
+        EXPECT_EQ(before.size() + since.size(), record.size()) << bench.name.toStdString();
+    }
+}
+
 } // namespace
