@@ -308,6 +308,56 @@ TEST_F(Meterlab, HostilePublisherIsCountedAndChangesNothingElse)
     EXPECT_EQ(HttpGet(Page(), "/").status, 200);
 }
 
+// A bench's clock cannot poison it: a reading dated 9999-12-31 is refused and counted and the
+// true ones after it are taken; a repeat is counted; the bench's clock set back 10 minutes loses
+// nothing (its readings in /lab.csv, counted out of order) and the bench stays online; and after
+// meterlab restarts, reading its session back, the bench's next reading is taken.
+TEST_F(Meterlab, AReadingsTimeCannotPoisonABench)
+{
+    Start();
+    TestClient bench(lab_->BrokerPort());
+    ASSERT_EQ(bench.WaitConnected(), 0);
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    constexpr std::int64_t Year9999 = 253'402'214'400'000;
+    constexpr std::int64_t TenMinutes = 10 * 60 * 1000;
+    ASSERT_TRUE(bench.PublishAll({
+        {"lab/b/A0", readingPayload(0, 100, now)},
+        {"lab/b/A0", readingPayload(0, 101, Year9999)},
+        {"lab/b/A0", readingPayload(0, 102, now + 100)},
+        {"lab/b/A0", readingPayload(0, 102, now + 100)},
+        {"lab/b/A0", readingPayload(0, 103, now + 200 - TenMinutes)},
+        {"lab/b/A0", readingPayload(0, 104, now + 300 - TenMinutes)},
+    }));
+    QJsonObject ignored;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            ignored = HttpGet(Page(), "/api/benches")
+                          .Json()
+                          .object()
+                          .value(QStringLiteral("ignored"))
+                          .toObject();
+            return ignored.value(QStringLiteral("outOfOrder")).toInt() == 2;
+        },
+        Bound))
+        << QJsonDocument(ignored).toJson().toStdString();
+    EXPECT_EQ(ignored.value(QStringLiteral("ahead")).toInt(), 1);
+    EXPECT_EQ(ignored.value(QStringLiteral("duplicates")).toInt(), 1);
+    EXPECT_EQ(lastReading(Page(), "b", "A0"), 102) << "the latest in time";
+    EXPECT_EQ(statusOf(Page(), "b"), "online");
+    QList<int> kept;
+    for (const QByteArray &line : HttpGet(Page(), "/lab.csv").body.split('\n'))
+        if (line.startsWith("b,"))
+            kept << line.split(',').value(3).toInt();
+    EXPECT_EQ(kept, QList<int>({100, 102, 103, 104}));
+
+    ASSERT_EQ(lab_->Stop(), 0) << lab_->Errors().toStdString();
+    Start();
+    TestClient again(lab_->BrokerPort());
+    ASSERT_EQ(again.WaitConnected(), 0);
+    ASSERT_TRUE(again.Publish("lab/b/A0", readingPayload(0, 105, now + 400)));
+    EXPECT_TRUE(WaitUntil([&] { return lastReading(Page(), "b", "A0") == 105; }, Bound));
+}
+
 // Benches as students run them: boardsim and meterlog --publish, each with its own record.
 class MeterlabBenches : public Meterlab
 {
