@@ -344,10 +344,17 @@ TEST_F(Meterlab, AReadingsTimeCannotPoisonABench)
     EXPECT_EQ(ignored.value(QStringLiteral("duplicates")).toInt(), 1);
     EXPECT_EQ(lastReading(Page(), "b", "A0"), 102) << "the latest in time";
     EXPECT_EQ(statusOf(Page(), "b"), "online");
+    // The session's files follow with the next batch.
     QList<int> kept;
-    for (const QByteArray &line : HttpGet(Page(), "/lab.csv").body.split('\n'))
-        if (line.startsWith("b,"))
-            kept << line.split(',').value(3).toInt();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            kept.clear();
+            for (const QByteArray &line : HttpGet(Page(), "/lab.csv").body.split('\n'))
+                if (line.startsWith("b,"))
+                    kept << line.split(',').value(3).toInt();
+            return kept.size() >= 4;
+        },
+        Bound));
     EXPECT_EQ(kept, QList<int>({100, 102, 103, 104}));
 
     ASSERT_EQ(lab_->Stop(), 0) << lab_->Errors().toStdString();
