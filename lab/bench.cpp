@@ -21,12 +21,14 @@ TakenReading Bench::Take(int input, const BenchReading &reading,
 {
     BenchInput &in = inputs_[std::size_t(input)];
     TakenReading taken;
-    if (in.recent.Holds(reading.utcMilliseconds, reading.reading)) {
+    // Only a reading not later than the latest can repeat one.
+    const bool late = in.last && reading.utcMilliseconds <= in.last->utcMilliseconds;
+    if (late && in.recent.Holds(reading.utcMilliseconds, reading.reading)) {
         taken.order = ReadingOrder::Repeat;
         return taken;
     }
     in.recent.Add(reading.utcMilliseconds, reading.reading);
-    if (in.last && reading.utcMilliseconds <= in.last->utcMilliseconds) {
+    if (late) {
         // The store, the sparkline and the pace follow time order; this one is only kept on disk.
         taken.order = ReadingOrder::OutOfOrder;
     } else {
