@@ -16,19 +16,36 @@ Bench::Bench(int index, QByteArray name)
     AppendJsonString(json_, name_);
 }
 
-bool Bench::Take(int input, const BenchReading &reading, std::int64_t receivedUtcMs)
+TakenReading Bench::Take(int input, const BenchReading &reading,
+                         std::optional<std::int64_t> receivedSteadyMs)
 {
     BenchInput &in = inputs_[std::size_t(input)];
-    if (in.last && reading.utcMilliseconds <= in.last->utcMilliseconds)
-        return false;
-    in.last = reading;
-    in.pace.Add(reading.utcMilliseconds);
-    in.spark.Add(reading.utcMilliseconds, reading.reading);
-    store_.Append(input, reading.utcMilliseconds, reading.utcOffsetMinutes, reading.reading);
-    const std::int64_t until = receivedUtcMs + in.pace.QuietSpan();
-    freshUntil_ = std::max(freshUntil_.value_or(until), until);
+    TakenReading taken;
+    // Only a reading not later than the latest can repeat one.
+    const bool late = in.last && reading.utcMilliseconds <= in.last->utcMilliseconds;
+    if (late && in.recent.Holds(reading.utcMilliseconds, reading.reading)) {
+        taken.order = ReadingOrder::Repeat;
+        return taken;
+    }
+    in.recent.Add(reading.utcMilliseconds, reading.reading);
+    if (late) {
+        // The store, the sparkline and the pace follow time order; this one is only kept on disk.
+        taken.order = ReadingOrder::OutOfOrder;
+    } else {
+        taken.afterHole = in.last && in.pace.Period() &&
+                          reading.utcMilliseconds - in.last->utcMilliseconds > in.pace.QuietSpan();
+        in.last = reading;
+        in.pace.Add(reading.utcMilliseconds);
+        in.spark.Add(reading.utcMilliseconds, reading.reading, taken.afterHole);
+        store_.Append(input, reading.utcMilliseconds, reading.utcOffsetMinutes, reading.reading);
+    }
+    if (receivedSteadyMs) {
+        // Out of order or not, the bench is alive.
+        const std::int64_t until = *receivedSteadyMs + in.pace.QuietSpan();
+        freshUntil_ = std::max(freshUntil_.value_or(until), until);
+    }
     saidOffline_ = false;
-    return true;
+    return taken;
 }
 
 void Bench::Say(bool online)
@@ -36,9 +53,9 @@ void Bench::Say(bool online)
     saidOffline_ = !online;
 }
 
-bool Bench::UpdateStatus(std::int64_t nowUtcMs)
+bool Bench::UpdateStatus(std::int64_t nowSteadyMs)
 {
-    const BenchStatus status = StatusAt(saidOffline_, freshUntil_, nowUtcMs);
+    const BenchStatus status = StatusAt(saidOffline_, freshUntil_, nowSteadyMs);
     if (status == status_)
         return false;
     status_ = status;

@@ -4,6 +4,7 @@
 #include "lab/bench_status.h"
 #include "lab/reading_pace.h"
 #include "lab/reading_payload.h"
+#include "lab/recent_readings.h"
 #include "lab/spark_line.h"
 #include "trend/session_store.h"
 
@@ -16,11 +17,25 @@
 namespace lab
 {
 
-// One input of a bench: its last reading (the one duplicates are told by), pace and sparkline.
+// One input of a bench: its latest reading in time, its recent readings as they came (repeats
+// are told by them), pace and sparkline.
 struct BenchInput {
     std::optional<BenchReading> last;
+    RecentReadings recent;
     ReadingPace pace;
     SparkLine spark;
+};
+
+// Where a reading falls among its input's: later than any before (drawn: trend, sparkline and
+// tile), earlier than the latest but new (a clock set back, a reading late: kept in the
+// session's files, not drawn), or an exact repeat of a recent one (dropped).
+enum class ReadingOrder { Latest, OutOfOrder, Repeat };
+
+struct TakenReading {
+    ReadingOrder order = ReadingOrder::Latest;
+    // A Latest reading after a hole: further from the input's previous than its quiet span (five
+    // of its periods, a second at least), once its pace is known. Lines break there.
+    bool afterHole = false;
 };
 
 // One bench as the lab knows it: name, what it last said, its inputs and the session's readings.
@@ -39,13 +54,15 @@ class Bench
     const trend::SessionStore &Store() const { return store_; }
     BenchStatus Status() const { return status_; }
 
-    // A reading of the input, received at `receivedUtcMs` on the lab's clock: false (and nothing
-    // kept) when its time is not later than that input's last one, a duplicate.
-    bool Take(int input, const BenchReading &reading, std::int64_t receivedUtcMs);
+    // A reading of the input, received at `receivedSteadyMs` on the lab's steady clock (none for
+    // one read back from the session's files: it does not make the bench fresh). A repeat
+    // changes nothing.
+    TakenReading Take(int input, const BenchReading &reading,
+                      std::optional<std::int64_t> receivedSteadyMs);
     // Its status topic said online (true) or offline.
     void Say(bool online);
-    // The status re-evaluated at that moment; true when it changed.
-    bool UpdateStatus(std::int64_t nowUtcMs);
+    // The status re-evaluated at that moment of the steady clock; true when it changed.
+    bool UpdateStatus(std::int64_t nowSteadyMs);
 
   private:
     int index_;
@@ -55,7 +72,7 @@ class Bench
     std::array<BenchInput, InputCount> inputs_;
     trend::SessionStore store_;
     bool saidOffline_ = false;
-    std::optional<std::int64_t> freshUntil_;
+    std::optional<std::int64_t> freshUntil_; // steady clock
     BenchStatus status_ = BenchStatus::Stale;
 };
 

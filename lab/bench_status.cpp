@@ -17,11 +17,11 @@ const char *StatusName(BenchStatus status)
 }
 
 BenchStatus StatusAt(bool saidOffline, std::optional<std::int64_t> freshUntil,
-                     std::int64_t nowUtcMs)
+                     std::int64_t nowSteadyMs)
 {
     if (saidOffline)
         return BenchStatus::Offline;
-    if (freshUntil && nowUtcMs < *freshUntil)
+    if (freshUntil && nowSteadyMs < *freshUntil)
         return BenchStatus::Online;
     return BenchStatus::Stale;
 }

@@ -61,6 +61,17 @@ void appendInputs(QByteArray &out, const Bench &bench)
     out.append(']');
 }
 
+// A point with no value between two moments (exclusive) that a line must not join: a hole.
+void appendHole(QByteArray &out, bool &first, std::int64_t before, std::int64_t after)
+{
+    if (after - before < 2)
+        return;
+    out.append(first ? "[" : ",[");
+    first = false;
+    AppendJsonNumber(out, before + (after - before) / 2);
+    out.append(",null]");
+}
+
 // Every reading of the curve in [from, to] when there are at most `limit`; false otherwise.
 bool appendEveryReading(QByteArray &out, const trend::CurveReadings &curve, std::int64_t from,
                         std::int64_t to, std::size_t limit)
@@ -71,9 +82,16 @@ bool appendEveryReading(QByteArray &out, const trend::CurveReadings &curve, std:
     for (auto p = begin; p != end; p = curve.Next(p))
         if (++n > limit)
             return false;
+    const std::int64_t gap = trend::GapThreshold(curve);
     bool first = true;
-    for (auto p = begin; p != end; p = curve.Next(p))
-        appendPoint(out, first, curve.Time(p), curve.Raw(p));
+    std::optional<std::int64_t> previous;
+    for (auto p = begin; p != end; p = curve.Next(p)) {
+        const std::int64_t t = curve.Time(p);
+        if (previous && t - *previous > gap)
+            appendHole(out, first, *previous, t);
+        appendPoint(out, first, t, curve.Raw(p));
+        previous = t;
+    }
     return true;
 }
 
@@ -86,16 +104,24 @@ void appendDecimated(QByteArray &out, const trend::CurveReadings &curve, std::in
     const trend::DecimatedCurve d =
         trend::Decimate(curve, range, width, trend::GapThreshold(curve));
     bool first = true;
-    if (d.before)
+    std::optional<std::int64_t> previous;
+    if (d.before) {
         appendPoint(out, first, d.before->utcMilliseconds, d.before->raw);
+        previous = d.before->utcMilliseconds;
+    }
     for (const trend::DecimatedColumn &c : d.columns) {
         const std::int64_t start = trend::ColumnStart(range, width, c.x);
         const std::int64_t step =
             std::max<std::int64_t>(0, (trend::ColumnStart(range, width, c.x + 1) - 1 - start) / 3);
+        if (previous && !c.joined)
+            appendHole(out, first, *previous, start);
         const std::uint16_t raws[] = {c.first, c.earlier, c.later, c.last};
-        for (int k = 0; k < 4; ++k)
-            if (k == 0 || raws[k] != raws[k - 1])
+        for (int k = 0; k < 4; ++k) {
+            if (k == 0 || raws[k] != raws[k - 1]) {
                 appendPoint(out, first, start + k * step, raws[k]);
+                previous = start + k * step;
+            }
+        }
     }
     if (d.after)
         appendPoint(out, first, d.after->utcMilliseconds, d.after->raw);
@@ -103,11 +129,14 @@ void appendDecimated(QByteArray &out, const trend::CurveReadings &curve, std::in
 
 } // namespace
 
-void AppendReadingJson(QByteArray &out, const Bench &bench, int input, const BenchReading &r)
+void AppendReadingJson(QByteArray &out, const Bench &bench, int input, const BenchReading &r,
+                       bool afterHole)
 {
     out.append("{\"bench\":").append(bench.JsonName()).append(",\"input\":\"");
     out.append(InputNames[std::size_t(input)]).append("\",");
     appendReadingFields(out, r);
+    if (afterHole)
+        out.append(",\"afterHole\":true");
     out.append('}');
 }
 
@@ -142,8 +171,11 @@ void AppendBenchJson(QByteArray &out, const Bench &bench, bool withSpark)
             appendInputKey(out, i);
             out.append('[');
             bool firstPoint = true;
-            for (const SparkLine::Point &p : bench.Input(i).spark.Points())
+            for (const SparkLine::Point &p : bench.Input(i).spark.Points()) {
+                if (p.afterHole && !firstPoint)
+                    out.append(",null");
                 appendPoint(out, firstPoint, p.utcMilliseconds, p.raw);
+            }
             out.append(']');
         }
         out.append('}');
@@ -163,6 +195,10 @@ void AppendCountsJson(QByteArray &out, const IgnoredCounts &counts)
     AppendJsonNumber(out, std::int64_t(counts.duplicates));
     out.append(",\"ignoredBenches\":");
     AppendJsonNumber(out, std::int64_t(counts.ignoredBenches));
+    out.append(",\"ahead\":");
+    AppendJsonNumber(out, std::int64_t(counts.ahead));
+    out.append(",\"outOfOrder\":");
+    AppendJsonNumber(out, std::int64_t(counts.outOfOrder));
     out.append('}');
 }
 

@@ -9,6 +9,8 @@
 #include "lab/replay_ring.h"
 #include "lab/session_folder.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -41,6 +43,13 @@ void appendFilesJson(QByteArray &json, const SessionFolder::WriteState &files)
     json.append('}');
 }
 
+// A reading dated further ahead of the lab's clock than a fast clock explains.
+bool tooFarAhead(const BenchReading &reading, std::int64_t nowUtcMs)
+{
+    return reading.utcMilliseconds > nowUtcMs &&
+           reading.utcMilliseconds - nowUtcMs > MaxAheadMilliseconds;
+}
+
 } // namespace
 
 struct LabState::Impl {
@@ -60,6 +69,9 @@ struct LabState::Impl {
     SessionFolder::WriteState files; // as the pages were last told
     QString loadError;
     QStringList notices;
+    LabState *earlier = nullptr;
+    std::int64_t began = 0;
+    bool earlierSaid = false;
 
     void markChanged(const Bench *bench)
     {
@@ -72,8 +84,8 @@ struct LabState::Impl {
         countsChanged = true;
     }
     Bench *benchFor(const QByteArray &name);
-    void restore(const QString &dir);
-    Outcome takeReading(Bench &bench, int input, const BenchReading &reading, std::int64_t now);
+    void restore(const QString &dir, std::int64_t nowUtcMs);
+    Outcome takeReading(Bench &bench, int input, const BenchReading &reading, LabTime now);
 };
 
 Bench *LabState::Impl::benchFor(const QByteArray &name)
@@ -101,29 +113,39 @@ Bench *LabState::Impl::benchFor(const QByteArray &name)
 }
 
 LabState::Outcome LabState::Impl::takeReading(Bench &bench, int input, const BenchReading &reading,
-                                              std::int64_t now)
+                                              LabTime now)
 {
+    if (tooFarAhead(reading, now.utcMs)) {
+        count(&IgnoredCounts::ahead);
+        return Outcome::Ahead;
+    }
     const bool newInput = !bench.HasInput(input);
-    if (!bench.Take(input, reading, now)) {
+    const TakenReading taken = bench.Take(input, reading, now.steadyMs);
+    if (taken.order == ReadingOrder::Repeat) {
         count(&IgnoredCounts::duplicates);
         return Outcome::Duplicate;
     }
-    if (!readings.isEmpty())
-        readings.append(',');
-    AppendReadingJson(readings, bench, input, reading);
+    if (taken.order == ReadingOrder::OutOfOrder) {
+        count(&IgnoredCounts::outOfOrder);
+    } else {
+        if (!readings.isEmpty())
+            readings.append(',');
+        AppendReadingJson(readings, bench, input, reading, taken.afterHole);
+    }
     if (folder)
         folder->AddReading(bench.Index(), bench.CsvName(),
                            core::RecordEntry{reading.utcMilliseconds, reading.utcOffsetMinutes,
                                              input == SingleInput ? core::NoInput : input,
                                              reading.reading, reading.volts});
-    if (bench.UpdateStatus(now) || newInput)
+    if (bench.UpdateStatus(now.steadyMs) || newInput)
         markChanged(&bench);
-    return Outcome::Reading;
+    return taken.order == ReadingOrder::Latest ? Outcome::Reading : Outcome::OutOfOrder;
 }
 
 // The session the folder holds: its benches with their indexes, and their readings as if just
-// taken (at their own times, so that they do not count as recent), none of them streamed again.
-void LabState::Impl::restore(const QString &dir)
+// taken in the order they came (none of them recent), none of them streamed again. The same
+// rules as for a reading that comes now: one dated too far ahead is left out.
+void LabState::Impl::restore(const QString &dir, std::int64_t nowUtcMs)
 {
     folder = std::make_unique<SessionFolder>(dir);
     if (!folder->Error().isEmpty()) {
@@ -136,25 +158,25 @@ void LabState::Impl::restore(const QString &dir)
             ValidBenchName(saved.name) ? registry.Restore(saved.index, saved.name) : nullptr;
         if (!bench)
             continue;
-        folder->ReadRecord(bench->Index(), [bench](const core::RecordedReading &r) {
+        folder->ReadRecord(bench->Index(), [bench, nowUtcMs](const core::RecordedReading &r) {
             const auto input = r.input.empty() ? std::optional<int>(SingleInput)
                                                : InputOfLevel(QByteArrayView(r.input));
             const float volts =
                 core::ReadingToVolts(std::uint8_t(r.reading >> 8), std::uint8_t(r.reading & 0xFF));
-            if (input && r.volts == double(volts))
-                bench->Take(*input,
-                            BenchReading{r.moment.utcMilliseconds, r.moment.utcOffsetMinutes,
-                                         r.reading, volts},
-                            r.moment.utcMilliseconds);
+            const BenchReading reading{r.moment.utcMilliseconds, r.moment.utcOffsetMinutes,
+                                       r.reading, volts};
+            if (input && r.volts == double(volts) && !tooFarAhead(reading, nowUtcMs))
+                bench->Take(*input, reading, std::nullopt);
         });
     }
 }
 
-LabState::LabState(QByteArray prefix, QString sessionDir) : d_(std::make_unique<Impl>())
+LabState::LabState(QByteArray prefix, QString sessionDir, std::optional<std::int64_t> nowUtcMs)
+    : d_(std::make_unique<Impl>())
 {
     d_->prefix = std::move(prefix);
     if (!sessionDir.isEmpty())
-        d_->restore(sessionDir);
+        d_->restore(sessionDir, nowUtcMs.value_or(QDateTime::currentMSecsSinceEpoch()));
 }
 
 LabState::~LabState() = default;
@@ -165,7 +187,7 @@ QString LabState::LoadError() const
 }
 
 LabState::Outcome LabState::Take(const QByteArray &topic, const QByteArray &payload,
-                                 std::size_t payloadSize, std::int64_t nowUtcMs)
+                                 std::size_t payloadSize, LabTime now)
 {
     const BenchTopic t = ParseBenchTopic(d_->prefix, topic);
     switch (t.kind) {
@@ -192,7 +214,7 @@ LabState::Outcome LabState::Take(const QByteArray &topic, const QByteArray &payl
         if (!bench)
             return Outcome::IgnoredBench;
         bench->Say(*online);
-        if (bench->UpdateStatus(nowUtcMs))
+        if (bench->UpdateStatus(now.steadyMs))
             d_->markChanged(bench);
         return Outcome::Status;
     }
@@ -201,22 +223,37 @@ LabState::Outcome LabState::Take(const QByteArray &topic, const QByteArray &payl
         d_->count(&IgnoredCounts::badPayloads);
         return Outcome::BadPayload;
     }
+    if (d_->earlier && reading->utcMilliseconds < d_->began) {
+        if (!std::exchange(d_->earlierSaid, true))
+            d_->notices << QStringLiteral("readings dated before this session began go to the "
+                                          "earlier one, %1")
+                               .arg(QFileInfo(d_->earlier->LabCsvPath()).path());
+        return d_->earlier->Take(topic, payload, payloadSize, now);
+    }
     Bench *bench = d_->benchFor(t.bench);
     if (!bench)
         return Outcome::IgnoredBench;
-    return d_->takeReading(*bench, t.input, *reading, nowUtcMs);
+    return d_->takeReading(*bench, t.input, *reading, now);
 }
 
-void LabState::Tick(std::int64_t nowUtcMs)
+void LabState::HandEarlierReadingsTo(LabState *earlier, std::int64_t beganUtcMs)
+{
+    d_->earlier = earlier;
+    d_->began = beganUtcMs;
+}
+
+void LabState::Tick(LabTime now)
 {
     for (const auto &bench : d_->registry.Benches())
-        if (bench->UpdateStatus(nowUtcMs))
+        if (bench->UpdateStatus(now.steadyMs))
             d_->markChanged(bench.get());
 }
 
 std::optional<QByteArray> LabState::TakeBatch(std::int64_t nowUtcMs)
 {
     Impl &d = *d_;
+    if (d.earlier) // its readings written out; nobody streams them
+        d.earlier->TakeBatch(nowUtcMs);
     // Every batch's moment, readings or not, so that a write the disk refused is tried again.
     Flush();
     const SessionFolder::WriteState files = d.folder ? d.folder->State() : d.files;
@@ -346,6 +383,8 @@ QStringList LabState::TakeNotices()
     QStringList notices = std::exchange(d_->notices, {});
     if (d_->folder)
         notices << d_->folder->TakeNotices();
+    if (d_->earlier)
+        notices << d_->earlier->TakeNotices();
     return notices;
 }
 
@@ -353,6 +392,8 @@ void LabState::Flush()
 {
     if (d_->folder)
         d_->folder->Flush();
+    if (d_->earlier)
+        d_->earlier->Flush();
 }
 
 } // namespace lab

@@ -8,6 +8,8 @@
 // (read back when meterlab starts again the same day). It uses core/ (record times, volts and
 // lines), trend/'s store and decimation, and Qt Core only; meterlab uses it.
 
+#include "lab/lab_time.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -29,21 +31,30 @@ inline constexpr std::size_t MaxBenchNameBytes = 64;
 inline constexpr std::size_t ReplayMessages = 600;
 // Readings a bench's session store holds: a 5-hour lesson at quadmeter's pace.
 inline constexpr std::size_t BenchStoreCapacity = 400'000;
+// How far ahead of the lab's clock a reading may be dated. A bench whose clock is a minute fast
+// (set by hand, never synchronised) is taken with a minute to spare; a reading dated further
+// ahead is refused: taken, it would put every true reading of its input out of time order
+// (kept, but not drawn) until the clock caught up, so that is the most a wrong clock can hide.
+inline constexpr std::int64_t MaxAheadMilliseconds = 2 * 60 * 1000;
 
+// What the lab did not take, and (outOfOrder) what it kept but could not draw in time order.
 struct IgnoredCounts {
-    std::uint64_t badTopics = 0, badPayloads = 0, oversized = 0, duplicates = 0, ignoredBenches = 0;
+    std::uint64_t badTopics = 0, badPayloads = 0, oversized = 0, duplicates = 0, ignoredBenches = 0,
+                  ahead = 0, outOfOrder = 0;
     bool operator==(const IgnoredCounts &) const = default;
 };
 
 // The lab's whole state; lives on meterlab's main thread. Qt Core only, no I/O but its
-// session folder. Times are passed in (UTC milliseconds), so that status and staleness are
-// decided the same way in tests as in the program.
+// session folder. Times are passed in (UTC milliseconds, and the steady clock's where status
+// and staleness are decided), so that they are decided the same way in tests as in the program.
 class LabState
 {
   public:
     // prefix like "lab" (no trailing slash); sessionDir: the session folder (created; read back
-    // when it holds a session), empty = keep nothing on disk (tests).
-    LabState(QByteArray prefix, QString sessionDir);
+    // when it holds a session), empty = keep nothing on disk (tests). A reading read back is
+    // judged as if it came now (`nowUtcMs`, the system's clock when not given): one dated too
+    // far ahead is left out again.
+    LabState(QByteArray prefix, QString sessionDir, std::optional<std::int64_t> nowUtcMs = {});
     ~LabState(); // flushes the session's files
     LabState(const LabState &) = delete;
     LabState &operator=(const LabState &) = delete;
@@ -52,8 +63,10 @@ class LabState
 
     enum class Outcome {
         Reading,
+        OutOfOrder, // a reading kept (session files, counted) but earlier than its input's latest
         Status,
         Duplicate,
+        Ahead, // dated more than MaxAheadMilliseconds ahead of the lab's clock
         BadTopic,
         BadPayload,
         Oversized,
@@ -63,8 +76,14 @@ class LabState
     // One MQTT message as received (topic in full, payload as is, or only its size when the
     // subscriber already cut it: payloadSize > payload.size()).
     Outcome Take(const QByteArray &topic, const QByteArray &payload, std::size_t payloadSize,
-                 std::int64_t nowUtcMs);
-    void Tick(std::int64_t nowUtcMs); // status "stale" re-evaluated; call every 250 ms
+                 LabTime now);
+    void Tick(LabTime now); // status "stale" re-evaluated; call every 250 ms
+
+    // A new session: readings dated before it began (`beganUtcMs`, the lab's clock) belong to
+    // the earlier session and go to `earlier` (its files and counts), never to this one; the
+    // broker holds them for meterlab from before, or loggers send them after a reconnect.
+    // Statuses stay here. `earlier`'s batches and notices are taken with this one's.
+    void HandEarlierReadingsTo(LabState *earlier, std::int64_t beganUtcMs);
 
     // Everything taken since the last call, as one stream message with the next sequence
     // number (nothing when nothing changed); also appends it to the replay ring and flushes the

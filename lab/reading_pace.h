@@ -17,7 +17,7 @@ class ReadingPace
     static constexpr int QuietPeriods = 5;
     static constexpr std::int64_t MinQuietMilliseconds = 1000;
 
-    // Readings come in time order (duplicates are kept out before).
+    // Readings come in time order (repeats and readings out of order are kept out before).
     void Add(std::int64_t utcMilliseconds);
     std::optional<std::int64_t> Period() const;
     // Five periods, at least a second (a second too while the pace is not known yet).

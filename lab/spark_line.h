@@ -8,7 +8,7 @@ namespace lab
 
 // An input's sparkline: its last 10 minutes (back from its latest reading, on the bench's own
 // clock) at one point per 2 s slot, the last reading of each slot. At most 301 points, however
-// fast the readings come.
+// fast the readings come. A point after a hole in the readings says so: the line breaks there.
 class SparkLine
 {
   public:
@@ -18,11 +18,13 @@ class SparkLine
     struct Point {
         std::int64_t utcMilliseconds = 0;
         std::uint16_t raw = 0;
+        bool afterHole = false; // not joined to the point before
         bool operator==(const Point &) const = default;
     };
 
-    // Readings come in time order (duplicates are kept out before).
-    void Add(std::int64_t utcMilliseconds, std::uint16_t raw);
+    // Readings come in time order (repeats and readings out of order are kept out before);
+    // afterHole: the readings stopped for a while before this one.
+    void Add(std::int64_t utcMilliseconds, std::uint16_t raw, bool afterHole = false);
     const std::deque<Point> &Points() const { return points_; }
 
   private:

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <chrono>
+
 namespace lab
 {
 
@@ -13,6 +15,15 @@ namespace
 std::int64_t nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Now on both of the lab's clocks: readings' times against the wall clock, freshness against
+// the steady one, which a clock set back or forward does not move.
+LabTime labNow()
+{
+    const auto steady = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return LabTime(nowMs(), std::int64_t(steady.count()));
 }
 
 } // namespace
@@ -29,7 +40,7 @@ LabService::LabService(LabState &state, platform::mqtt::PublishOptions broker, Q
     batchTimer_.setInterval(BatchMs);
     connect(&batchTimer_, &QTimer::timeout, this, &LabService::emitBatch);
     tickTimer_.setInterval(TickMs);
-    connect(&tickTimer_, &QTimer::timeout, this, [this] { state_.Tick(nowMs()); });
+    connect(&tickTimer_, &QTimer::timeout, this, [this] { state_.Tick(labNow()); });
 }
 
 LabService::~LabService()
@@ -64,7 +75,7 @@ void LabService::Stop()
 void LabService::takeMessages()
 {
     takeScheduled_ = false;
-    const std::int64_t now = nowMs();
+    const LabTime now = labNow();
     for (const InboxMessage &message : inbox_.Take(MessagesPerPass))
         state_.Take(message.topic, message.payload, message.size, now);
     sayNotices();

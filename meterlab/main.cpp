@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -75,6 +76,8 @@ int serve(const LabOptions &options)
         say(lock.Problem());
         return ExitStatus::StateInUse;
     }
+    // A new session begins now: what is dated before belongs to the earlier one.
+    const std::int64_t began = QDateTime::currentMSecsSinceEpoch();
     const SessionOfTheDay session =
         PrepareSessionFolder(stateFolder, QDate::currentDate(), options.newSession);
     if (!session.error.isEmpty()) {
@@ -115,11 +118,20 @@ int serve(const LabOptions &options)
         benchesUrl.host = QHostInfo::localHostName();
     }
 
+    std::unique_ptr<LabState> earlier;
+    if (!session.earlier.isEmpty()) {
+        earlier = std::make_unique<LabState>(broker.broker.prefix.toUtf8(), session.earlier);
+        if (const QString problem = earlier->LoadError(); !problem.isEmpty()) {
+            say(problem);
+            return ExitStatus::StateUnusable;
+        }
+    }
     LabState state(broker.broker.prefix.toUtf8(), session.path);
     if (const QString problem = state.LoadError(); !problem.isEmpty()) {
         say(problem);
         return ExitStatus::StateUnusable;
     }
+    state.HandEarlierReadingsTo(earlier.get(), began);
     const QString pages = pageFolder(options);
     if (!QFileInfo(pages + QStringLiteral("/index.html")).isFile())
         say(QStringLiteral("no page in %1: the API and CSVs answer, the page does not").arg(pages));

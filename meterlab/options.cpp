@@ -25,7 +25,7 @@ struct CommandLine {
     QCommandLineOption newSession{
         QStringLiteral("new-session"),
         QStringLiteral("Start an empty session; today's readings so far are kept aside "
-                       "(their folder renamed).")};
+                       "(their folder renamed), and readings dated before it go there.")};
     QCommandLineOption pageDir{QStringLiteral("page-dir"),
                                QStringLiteral("Serve the page from DIR (default: the "
                                               "installed page, or METERLAB_PAGE_DIR)."),

@@ -25,6 +25,28 @@ QString MakePrivateFolder(const QString &path)
     return {};
 }
 
+namespace
+{
+
+// The latest session of a day before `today`: session-YYYY-MM-DD itself (a day's sessions set
+// aside, .1, .2..., are older than it), or empty.
+QString latestSessionBefore(const QString &stateFolder, QDate today)
+{
+    const QString prefix = QStringLiteral("session-");
+    QDate latest;
+    for (const QString &name :
+         QDir(stateFolder)
+             .entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDate day = QDate::fromString(name.mid(prefix.size()), Qt::ISODate);
+        if (day.isValid() && day < today && (!latest.isValid() || day > latest))
+            latest = day;
+    }
+    return latest.isValid() ? stateFolder + QLatin1Char('/') + prefix + latest.toString(Qt::ISODate)
+                            : QString();
+}
+
+} // namespace
+
 SessionOfTheDay PrepareSessionFolder(const QString &stateFolder, QDate today, bool newSession)
 {
     SessionOfTheDay session;
@@ -42,6 +64,9 @@ SessionOfTheDay PrepareSessionFolder(const QString &stateFolder, QDate today, bo
             break;
         }
     }
+    if (newSession)
+        session.earlier =
+            session.setAside.isEmpty() ? latestSessionBefore(stateFolder, today) : session.setAside;
     session.error = MakePrivateFolder(session.path);
     return session;
 }

@@ -18,6 +18,9 @@ QString MakePrivateFolder(const QString &path);
 struct SessionOfTheDay {
     QString path;     // session-YYYY-MM-DD under the state folder
     QString setAside; // with a new session: where the day's earlier one went, if any
+    // With a new session: the session before it (the one set aside, else the latest of an
+    // earlier day), where readings dated before the new one began belong; empty when none.
+    QString earlier;
     QString error;
 };
 // Today's session folder, continued when it exists, unless newSession: then the earlier one is

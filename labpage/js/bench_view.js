@@ -163,7 +163,8 @@ export class BenchView {
             label: input === 'reading' ? texts.readingCaption : input,
             stroke: inputColour(input),
             width: 2,
-            spanGaps: true,
+            // Its line passes over other inputs' times (undefined) and breaks at a hole (null).
+            spanGaps: false,
             points: { show: false },
             value,
           })),

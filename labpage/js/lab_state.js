@@ -21,6 +21,8 @@ const NoCounts = Object.freeze({
   oversized: 0,
   duplicates: 0,
   ignoredBenches: 0,
+  ahead: 0,
+  outOfOrder: 0,
 });
 
 function newBench(name) {
@@ -69,7 +71,8 @@ export class LabState {
       bench.spark = {};
       for (const input of bench.inputs) {
         const points = (entry.spark && entry.spark[input]) || [];
-        bench.spark[input] = points.filter((p) => Array.isArray(p) && p.length === 2).slice();
+        // null between two points: a hole in the readings, where the line breaks.
+        bench.spark[input] = points.filter((p) => p === null || (Array.isArray(p) && p.length === 2));
       }
       // Changes while the page was away are told as well, once it knew the lab.
       const old = before.get(bench.name);
@@ -206,23 +209,27 @@ export class LabState {
       volts: reading.volts,
     };
     flags |= Dirty.Values;
-    if (addSparkPoint(bench.spark[reading.input], reading.ms, reading.volts)) flags |= Dirty.Spark;
+    if (addSparkPoint(bench.spark[reading.input], reading.ms, reading.volts, reading.afterHole === true))
+      flags |= Dirty.Spark;
     this.markDirty(bench, flags);
     for (const listener of this.readingListeners) listener.reading(reading);
   }
 }
 
-// The last reading of each 2 s slot, the last 10 minutes. Returns whether the points changed.
-export function addSparkPoint(points, ms, volts) {
+// The last reading of each 2 s slot, the last 10 minutes, a null before a point that follows a
+// hole in the readings (afterHole; within a slot a hole is too short to show). Returns whether
+// the points changed.
+export function addSparkPoint(points, ms, volts, afterHole = false) {
   const last = points[points.length - 1];
   if (last && ms <= last[0]) return false;
   if (last && Math.floor(last[0] / SparkSlotMs) === Math.floor(ms / SparkSlotMs)) {
     points[points.length - 1] = [ms, volts];
   } else {
+    if (afterHole && last) points.push(null);
     points.push([ms, volts]);
   }
   let old = 0;
-  while (old < points.length && points[old][0] < ms - SparkSpanMs) ++old;
+  while (old < points.length && (points[old] === null || points[old][0] < ms - SparkSpanMs)) ++old;
   if (old) points.splice(0, old);
   return true;
 }

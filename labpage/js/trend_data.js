@@ -1,8 +1,10 @@
 // The bench view's chart data: the trend's series per input joined on one time axis (seconds,
 // as the chart takes them), with the live readings appended. No DOM here.
+// An input without a reading at a time holds undefined there, which the chart's line passes
+// over; a hole in its readings holds null, where its line breaks.
 
-// series: {input: [[ms, volts], ...]}; inputs: their order. Returns [xs, ys per input], where
-// an input without a reading at a time holds null there.
+// series: {input: [[ms, volts or null (a hole)], ...]}; inputs: their order. Returns
+// [xs, ys per input].
 export function joinSeries(inputs, series) {
   const points = [];
   inputs.forEach((input, i) => {
@@ -13,11 +15,11 @@ export function joinSeries(inputs, series) {
   for (const [ms, i, volts] of points) {
     const n = data[0].length;
     // Readings of several inputs at the same millisecond share a row.
-    if (!n || data[0][n - 1] !== ms / 1000 || data[i + 1][n - 1] !== null) {
+    if (!n || data[0][n - 1] !== ms / 1000 || data[i + 1][n - 1] !== undefined) {
       data[0].push(ms / 1000);
-      for (const ys of data.slice(1)) ys.push(null);
+      for (const ys of data.slice(1)) ys.push(undefined);
     }
-    data[i + 1][data[0].length - 1] = volts;
+    data[i + 1][data[0].length - 1] = volts === null ? null : volts;
   }
   return data;
 }
@@ -28,7 +30,7 @@ export function lastTimes(data, inputs) {
   inputs.forEach((input, i) => {
     const ys = data[i + 1];
     for (let r = ys.length - 1; r >= 0; --r) {
-      if (ys[r] !== null) {
+      if (ys[r] != null) {
         last[input] = Math.round(data[0][r] * 1000);
         break;
       }
@@ -37,17 +39,24 @@ export function lastTimes(data, inputs) {
   return last;
 }
 
-// Appends a reading in time order; a reading not later than the input's last is left out.
-// Returns whether it was taken.
-export function appendReading(data, inputs, last, reading) {
-  const i = inputs.indexOf(reading.input);
-  if (i < 0 || (last[reading.input] !== undefined && reading.ms <= last[reading.input])) return false;
-  last[reading.input] = reading.ms;
-  const x = reading.ms / 1000;
+function insertRow(data, x, i, y) {
   const xs = data[0];
   let at = xs.length;
   while (at > 0 && xs[at - 1] > x) --at;
   xs.splice(at, 0, x);
-  data.slice(1).forEach((ys, j) => ys.splice(at, 0, j === i ? reading.volts : null));
+  data.slice(1).forEach((ys, j) => ys.splice(at, 0, j === i ? y : undefined));
+}
+
+// Appends a reading in time order; a reading not later than the input's last is left out. One
+// that comes after a hole in its input's readings (reading.afterHole) breaks the line before it.
+// Returns whether it was taken.
+export function appendReading(data, inputs, last, reading) {
+  const i = inputs.indexOf(reading.input);
+  const previous = last[reading.input];
+  if (i < 0 || (previous !== undefined && reading.ms <= previous)) return false;
+  last[reading.input] = reading.ms;
+  if (reading.afterHole && previous !== undefined && reading.ms - previous >= 2)
+    insertRow(data, Math.floor((previous + reading.ms) / 2) / 1000, i, null);
+  insertRow(data, reading.ms / 1000, i, reading.volts);
   return true;
 }

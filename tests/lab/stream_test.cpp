@@ -90,7 +90,9 @@ TEST(Batch, HoldsWhatWasTakenSinceTheLastOne)
                                                            {"badPayloads", 0},
                                                            {"oversized", 0},
                                                            {"duplicates", 1},
-                                                           {"ignoredBenches", 0}}));
+                                                           {"ignoredBenches", 0},
+                                                           {"ahead", 0},
+                                                           {"outOfOrder", 0}}));
     EXPECT_EQ(state.LastSeq(), 3u);
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -83,6 +84,77 @@ TEST_F(Trend, RangesBeyondTheSessionAndUnknownBenches)
     EXPECT_EQ(empty.value("series").toObject().value("A0").toArray(), QJsonArray());
     const auto reversed = trendOf(state, Start + 2000, Start + 1000, 50);
     EXPECT_EQ(reversed.value("series").toObject().value("A0").toArray(), QJsonArray());
+}
+
+// A logger away for 97 s (its readings never came) between two minutes at 10 readings a
+// second: the trend holds a point [ms,null] inside the hole, where the chart's line breaks,
+// and nowhere else; the same with every reading and decimated.
+class Hole : public testing::TestWithParam<int>
+{
+  protected:
+    void SetUp() override
+    {
+        for (std::int64_t t = 0; t < 60'000; t += 100)
+            take(t);
+        for (std::int64_t t = After; t < After + 60'000; t += 100)
+            take(t);
+    }
+    void take(std::int64_t t)
+    {
+        state.Take(topic("b", 0), payload(0, Start + t, std::uint16_t(t / 100 % 50)), 0, Start + t);
+    }
+    static constexpr std::int64_t Before = 59'900;         // the last reading before it
+    static constexpr std::int64_t After = Before + 97'000; // the first one after
+    lab::LabState state{"lab", {}};
+};
+
+TEST_P(Hole, BreaksTheTrendThereOnly)
+{
+    const QJsonArray a0 =
+        trendOf(state, {}, {}, GetParam()).value("series").toObject().value("A0").toArray();
+    std::vector<std::int64_t> holes;
+    std::int64_t previous = std::numeric_limits<std::int64_t>::min();
+    for (const QJsonValue p : a0) {
+        const std::int64_t ms = p.toArray()[0].toInteger() - Start;
+        EXPECT_GT(ms, previous) << "in time order, each moment once";
+        previous = ms;
+        if (p.toArray()[1].isNull())
+            holes.push_back(ms);
+    }
+    ASSERT_EQ(holes.size(), 1u)
+        << QJsonDocument(a0).toJson(QJsonDocument::Compact).left(400).constData();
+    EXPECT_GT(holes[0], Before);
+    EXPECT_LT(holes[0], After);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lab, Hole, testing::Values(5000, 100), [](const auto &info) {
+    return info.param == 5000 ? std::string("everyReading") : std::string("decimated");
+});
+
+// The tile's sparkline breaks at the hole too: in the snapshot a null between the points
+// around it, and the first reading after it says so in the stream.
+TEST_F(Hole, BreaksTheSparklineAndIsSaidInTheStream)
+{
+    const QJsonObject snapshot = QJsonDocument::fromJson(state.SnapshotJson(Start)).object();
+    const QJsonArray spark = snapshot.value("benches")[0].toObject().value("spark")["A0"].toArray();
+    int nulls = 0;
+    for (qsizetype i = 0; i < spark.size(); ++i) {
+        if (!spark[i].isNull())
+            continue;
+        ++nulls;
+        ASSERT_GT(i, 0);
+        ASSERT_LT(i + 1, spark.size());
+        EXPECT_LE(spark[i - 1].toArray()[0].toInteger() - Start, Before);
+        EXPECT_GE(spark[i + 1].toArray()[0].toInteger() - Start, After) << "its slot's last";
+    }
+    EXPECT_EQ(nulls, 1);
+
+    std::vector<std::int64_t> afterHole;
+    for (const QJsonValue r :
+         QJsonDocument::fromJson(*state.TakeBatch(Start)).object().value("readings").toArray())
+        if (r.toObject().value("afterHole").toBool())
+            afterHole.push_back(r.toObject().value("ms").toInteger() - Start);
+    EXPECT_EQ(afterHole, std::vector<std::int64_t>({After}));
 }
 
 } // namespace

@@ -96,9 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
                     &lab::IgnoredCounts::badPayloads}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Redeliveries and resends: a reading not later than its input's last is kept out of the store,
-// the stream and the files; other inputs keep their own order.
-TEST(Duplicates, NotLaterThanTheInputsLastAreIgnored)
+// Redeliveries and resends: an exact repeat of a recent reading of the input is kept out of the
+// store, the stream and the files; an earlier reading that is not a repeat is kept (counted,
+// not drawn); other inputs keep their own order.
+TEST(Duplicates, ExactRepeatsOfAnInputsRecentReadingsAreIgnored)
 {
     lab::LabState state("lab", {});
     const auto take = [&](int input, std::int64_t ms) {
@@ -107,18 +108,20 @@ TEST(Duplicates, NotLaterThanTheInputsLastAreIgnored)
     };
     EXPECT_EQ(take(0, 100), Outcome::Reading);
     EXPECT_EQ(take(0, 100), Outcome::Duplicate) << "redelivered";
-    EXPECT_EQ(take(0, 50), Outcome::Duplicate) << "out of order";
+    EXPECT_EQ(take(0, 50), Outcome::OutOfOrder) << "out of order, not a repeat";
+    EXPECT_EQ(take(0, 50), Outcome::Duplicate) << "that one redelivered";
     EXPECT_EQ(take(1, 50), Outcome::Reading) << "another input has its own last";
     EXPECT_EQ(take(-1, 100), Outcome::Reading) << "and so has \"reading\"";
     EXPECT_EQ(take(0, 101), Outcome::Reading);
     EXPECT_EQ(take(1, 50), Outcome::Duplicate);
     EXPECT_EQ(state.Ignored().duplicates, 3u);
+    EXPECT_EQ(state.Ignored().outOfOrder, 1u);
 
     const QJsonObject batch = QJsonDocument::fromJson(*state.TakeBatch(Start + 1000)).object();
     QList<qint64> times;
     for (const QJsonValue r : batch.value("readings").toArray())
         times << r.toObject().value("ms").toInteger() - Start;
-    EXPECT_EQ(times, QList<qint64>({100, 50, 100, 101}));
+    EXPECT_EQ(times, QList<qint64>({100, 50, 100, 101})) << "what is drawn, in time order";
     const auto trend = QJsonDocument::fromJson(*state.TrendJson("b", {}, {}, 0)).object();
     EXPECT_EQ(trend.value("series").toObject().value("A0").toArray().size(), 2);
 }
@@ -181,7 +184,8 @@ TEST(Memory, StoreAndSparklineStayBounded)
     const std::size_t readings = lab::BenchStoreCapacity + 20'000;
     for (std::size_t i = 0; i < readings; ++i) {
         const std::int64_t t = Start + std::int64_t(i) * 50;
-        ASSERT_TRUE(bench.Take(int(i % 4), {t, Offset, std::uint16_t(i % 1024), 0.0f}, t));
+        ASSERT_EQ(bench.Take(int(i % 4), {t, Offset, std::uint16_t(i % 1024), 0.0f}, t).order,
+                  lab::ReadingOrder::Latest);
     }
     EXPECT_LE(bench.Store().Size(), lab::BenchStoreCapacity);
     EXPECT_GT(bench.Store().Dropped(), 0u);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { test } from 'node:test';
 import { axeViolations, launch, meters, openPage } from './browser.js';
-import { Lab, lastRecorded } from './lab_rig.js';
+import { Child, Lab, lastRecorded } from './lab_rig.js';
 
 const Hostile = '<img src=x onerror=alert(1)>';
 // The broker says a bench that vanished is offline after 1.5 keep-alives of 10 s.
@@ -135,7 +135,7 @@ test('the page recovers by itself after meterlab restarts, complete and without 
   // In the page's own world, where its objects hang on their elements.
   const sparks = await page.evaluate(() =>
     [...document.querySelectorAll('.tile')].map((tile) =>
-      Object.values(tile.tile.bench.spark).map((points) => points.map((p) => p[0])),
+      Object.values(tile.tile.bench.spark).map((points) => points.filter(Boolean).map((p) => p[0])),
     ),
   );
   for (const times of sparks.flat()) {
@@ -148,7 +148,7 @@ test('the page recovers by itself after meterlab restarts, complete and without 
   assert.ok(trend[0].length > 0);
   for (let i = 1; i < trend[0].length; ++i) assert.ok(trend[0][i] >= trend[0][i - 1]);
   for (const ys of trend.slice(1)) {
-    const times = trend[0].filter((_, i) => ys[i] !== null);
+    const times = trend[0].filter((_, i) => ys[i] != null);
     assert.equal(new Set(times).size, times.length, 'a reading twice on the trend');
   }
   assert.deepEqual(page.errors, []);
@@ -235,4 +235,125 @@ test('axe-core finds no violation on the grid, a bench and the table, in Spanish
     assert.deepEqual(page.dialogs, []);
     await page.close();
   }
+});
+
+// A reading's payload as a meter publishes it, at `ms` in UTC.
+function readingPayload(ms, raw) {
+  const time = new Date(ms).toISOString().replace('Z', '+00:00');
+  return JSON.stringify({ time, input: 'A0', reading: raw, volts: (raw * 55) / 1024 });
+}
+
+// Readings of one input from `from` to `to` (both included) every 100 ms, sent at QoS 1 by
+// mosquitto_pub, which ends once the broker has them all.
+async function publishReadings(lab, topic, from, to, raw) {
+  const lines = [];
+  for (let ms = from; ms <= to; ms += 100) lines.push(readingPayload(ms, raw));
+  const args = ['-h', '127.0.0.1', '-p', String(lab.brokerPort), '-q', '1', '-t', topic, '-l'];
+  const pub = lab.track(new Child('mosquitto_pub', args));
+  pub.process.stdin.end(`${lines.join('\n')}\n`);
+  await pub.exited;
+  assert.equal(pub.exitCode, 0, pub.output);
+}
+
+// How many pixels of the input's blue (A0's #1565c0) the trend's canvas holds in the column of
+// each moment (seconds), within the plot.
+function trendBlueAt(page, moments) {
+  return page.evaluate((seconds) => {
+    const u = document.querySelector('.trend-chart').chart;
+    return seconds.map((s) => {
+      const x = Math.round(u.valToPos(s, 'x', true));
+      const pixels = u.ctx.getImageData(x - 1, u.bbox.top, 3, u.bbox.height).data;
+      let blue = 0;
+      for (let i = 0; i < pixels.length; i += 4) if (pixels[i + 3] > 0 && pixels[i + 2] - pixels[i] > 60) ++blue;
+      return blue;
+    });
+  }, moments);
+}
+
+// Whether the tile's sparkline of input A0 has a stroke in the column of each moment (ms), drawn
+// again by the tile's own SparkLines with its right end at the bench's latest reading.
+function sparkStrokeAt(page, name, moments) {
+  return page.evaluate(
+    (n, times) => {
+      const tile = [...document.querySelectorAll('.tile')].find((t) => t.dataset.bench === n).tile;
+      const points = tile.bench.spark.A0.filter(Boolean);
+      const end = points[points.length - 1][0];
+      tile.spark.draw(tile.bench.inputs, tile.bench.spark, end);
+      const line = tile.spark.lines.get('A0');
+      const { w, h } = tile.spark.size;
+      const span = 10 * 60 * 1000;
+      return times.map((ms) => {
+        const x = ((ms - (end - span)) / span) * w;
+        for (let y = 0; y <= h; y += 0.25) if (line.isPointInStroke(new DOMPoint(x, y))) return true;
+        return false;
+      });
+    },
+    name,
+    moments,
+  );
+}
+
+// A logger away for 97 s whose readings never came: the bench's trend and its tile's sparkline
+// break there, whether the readings after the hole come live or with the page opened later.
+// And a bench whose clock is a minute fast: its sparkline ends at the tile's right edge, its
+// last minute in sight.
+test('a hole in the readings breaks the trend and the sparkline; a fast clock keeps its last minute', async (t) => {
+  const lab = new Lab(t, 'hole');
+  await lab.startBroker();
+  await lab.startMeterlab();
+  const now = Date.now();
+  const base = now - 170000;
+  const lastBefore = base + 39900;
+  const firstAfter = lastBefore + 97000;
+  await publishReadings(lab, 'lab/gap/A0', base, lastBefore, 128);
+  await publishReadings(lab, 'lab/fast/A0', now + 30000, now + 60000, 128);
+
+  const browser = await launch(t);
+  const page = await openPage(browser, lab.url);
+  await page.waitForFunction(() => document.querySelectorAll('.tile').length === 2);
+  // The fast bench's line, as the grid draws it, ends at the box's right edge, not beyond.
+  const fast = await page.waitForFunction(
+    () => {
+      const tile = [...document.querySelectorAll('.tile')].find((e) => e.dataset.bench === 'fast').tile;
+      const line = tile.spark.lines.get('A0');
+      const box = line && line.getBBox();
+      return box && box.width > 0.04 * tile.spark.size.w && { right: box.x + box.width, w: tile.spark.size.w };
+    },
+    { timeout: 30000 },
+  );
+  const { right, w } = await fast.jsonValue();
+  assert.ok(right <= w + 1 && right >= 0.97 * w, `the fast bench's line ends at ${right} of ${w}`);
+
+  // The readings after the hole come live while the bench's trend is open.
+  await page.goto(`${lab.url}#/bench/gap`);
+  await page.waitForSelector('.trend-chart .u-over');
+  await publishReadings(lab, 'lab/gap/A0', firstAfter, now, 128);
+  await page.waitForFunction(
+    (last) => {
+      const xs = document.querySelector('.trend-chart').chart.data[0];
+      return xs[xs.length - 1] === last;
+    },
+    { timeout: 30000 },
+    now / 1000,
+  );
+  const moments = [base + 20000, (lastBefore + firstAfter) / 2, firstAfter + 15000];
+  const seconds = moments.map((ms) => ms / 1000);
+  const live = await trendBlueAt(page, seconds);
+  assert.ok(live[0] > 0 && live[2] > 0, `the line is drawn around the hole: ${live}`);
+  assert.equal(live[1], 0, 'no line across the hole in the live trend');
+  await page.goto(`${lab.url}#/`);
+  await page.waitForSelector('.tile[data-bench="gap"]');
+  assert.deepEqual(await sparkStrokeAt(page, 'gap', moments), [true, false, true], 'live sparkline');
+
+  // Opened afresh: the snapshot's sparkline and the fetched trend.
+  const fresh = await openPage(browser, lab.url);
+  await fresh.waitForFunction(() => document.querySelectorAll('.tile').length === 2);
+  assert.deepEqual(await sparkStrokeAt(fresh, 'gap', moments), [true, false, true], 'sparkline of the snapshot');
+  await fresh.goto(`${lab.url}#/bench/gap`);
+  await fresh.waitForSelector('.trend-chart .u-over');
+  const fetched = await trendBlueAt(fresh, seconds);
+  assert.ok(fetched[0] > 0 && fetched[2] > 0, `the line is drawn around the hole: ${fetched}`);
+  assert.equal(fetched[1], 0, 'no line across the hole in the fetched trend');
+  assert.deepEqual(page.errors, []);
+  assert.deepEqual(fresh.errors, []);
 });

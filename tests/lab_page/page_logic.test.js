@@ -8,6 +8,7 @@ import { voltsText } from '../../labpage/js/format.js';
 import { computeGeometry, gaugeSettings, placeNeedle } from '../../labpage/js/gauge_geometry.js';
 import { fitGrid } from '../../labpage/js/grid_layout.js';
 import { LabState, addSparkPoint } from '../../labpage/js/lab_state.js';
+import { sparkEnd, sparkPath } from '../../labpage/js/spark_lines.js';
 import { appendReading, joinSeries, lastTimes } from '../../labpage/js/trend_data.js';
 
 const T0 = Date.UTC(2026, 11, 18, 9, 0, 0);
@@ -108,6 +109,21 @@ test('sparkline points: the last of each 2 s slot, 10 minutes kept, never back i
   assert.equal(addSparkPoint(points, T0 + 1000, 1), false);
 });
 
+test('sparkline holes: a null before the point after a hole, a new stroke there, none left first', () => {
+  const points = [[T0, 1]];
+  addSparkPoint(points, T0 + 500, 2, true);
+  assert.deepEqual(points, [[T0 + 500, 2]], 'within a slot a hole is too short to show');
+  addSparkPoint(points, T0 + 97000, 3, true);
+  addSparkPoint(points, T0 + 99000, 4);
+  assert.deepEqual(points, [[T0 + 500, 2], null, [T0 + 97000, 3], [T0 + 99000, 4]]);
+  const path = sparkPath(points, T0, (ms) => (ms - T0) / 1000, (v) => v);
+  assert.equal(path, 'M0.5,2 M97,3 99,4');
+  addSparkPoint(points, T0 + 97000 + 10 * 60 * 1000, 5);
+  assert.deepEqual(points[0], [T0 + 97000, 3], 'the null before the oldest point goes with it');
+  assert.equal(sparkEnd(['A0'], { A0: [[T0 + 60000, 1]] }, T0), T0 + 60000, 'a clock ahead: its last reading');
+  assert.equal(sparkEnd(['A0'], { A0: [[T0 - 60000, 1]] }, T0), T0);
+});
+
 test('the needle rests on its stops past 0 and 12 V, as on the windows', () => {
   const s = gaugeSettings('A0', 'A0', 297, 209);
   const g = computeGeometry(297, 209, s);
@@ -148,14 +164,23 @@ test('the grid: 30 benches on one projector screen, a phone scrolls through read
 test('the trend: inputs joined on one time axis, live readings appended once and in order', () => {
   const inputs = ['A0', 'A1'];
   const data = joinSeries(inputs, { A0: [[1000, 1], [3000, 3]], A1: [[2000, 2], [3000, 4]] });
-  assert.deepEqual(data, [[1, 2, 3], [1, null, 3], [null, 2, 4]]);
+  // undefined: no reading of that input then, its line passes over; null: a hole, it breaks.
+  assert.deepEqual(data, [[1, 2, 3], [1, undefined, 3], [undefined, 2, 4]]);
   const last = lastTimes(data, inputs);
   assert.deepEqual(last, { A0: 3000, A1: 3000 });
   assert.equal(appendReading(data, inputs, last, { input: 'A0', ms: 3000, volts: 9 }), false);
   assert.equal(appendReading(data, inputs, last, { input: 'A1', ms: 5000, volts: 5 }), true);
   assert.equal(appendReading(data, inputs, last, { input: 'A0', ms: 4000, volts: 6 }), true);
   assert.deepEqual(data[0], [1, 2, 3, 4, 5]);
-  assert.deepEqual(data[1], [1, null, 3, 6, null]);
+  assert.deepEqual(data[1], [1, undefined, 3, 6, undefined]);
+  // A hole: in the fetched series, and before a live reading that follows one.
+  const holed = joinSeries(inputs, { A0: [[1000, 1], [50000, null], [99000, 2]] });
+  assert.deepEqual(holed, [[1, 50, 99], [1, null, 2], [undefined, undefined, undefined]]);
+  const holedLast = lastTimes(holed, inputs);
+  assert.deepEqual(holedLast, { A0: 99000 });
+  assert.equal(appendReading(holed, inputs, holedLast, { input: 'A0', ms: 199000, volts: 3, afterHole: true }), true);
+  assert.deepEqual(holed[0], [1, 50, 99, 149, 199]);
+  assert.deepEqual(holed[1], [1, null, 2, null, 3]);
 });
 
 test('the language: English when the first preferred language is English, else Spanish', () => {

@@ -308,6 +308,63 @@ TEST_F(Meterlab, HostilePublisherIsCountedAndChangesNothingElse)
     EXPECT_EQ(HttpGet(Page(), "/").status, 200);
 }
 
+// A bench's clock cannot poison it: a reading dated 9999-12-31 is refused and counted and the
+// true ones after it are taken; a repeat is counted; the bench's clock set back 10 minutes loses
+// nothing (its readings in /lab.csv, counted out of order) and the bench stays online; and after
+// meterlab restarts, reading its session back, the bench's next reading is taken.
+TEST_F(Meterlab, AReadingsTimeCannotPoisonABench)
+{
+    Start();
+    TestClient bench(lab_->BrokerPort());
+    ASSERT_EQ(bench.WaitConnected(), 0);
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    constexpr std::int64_t Year9999 = 253'402'214'400'000;
+    constexpr std::int64_t TenMinutes = 10 * 60 * 1000;
+    ASSERT_TRUE(bench.PublishAll({
+        {"lab/b/A0", readingPayload(0, 100, now)},
+        {"lab/b/A0", readingPayload(0, 101, Year9999)},
+        {"lab/b/A0", readingPayload(0, 102, now + 100)},
+        {"lab/b/A0", readingPayload(0, 102, now + 100)},
+        {"lab/b/A0", readingPayload(0, 103, now + 200 - TenMinutes)},
+        {"lab/b/A0", readingPayload(0, 104, now + 300 - TenMinutes)},
+    }));
+    QJsonObject ignored;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            ignored = HttpGet(Page(), "/api/benches")
+                          .Json()
+                          .object()
+                          .value(QStringLiteral("ignored"))
+                          .toObject();
+            return ignored.value(QStringLiteral("outOfOrder")).toInt() == 2;
+        },
+        Bound))
+        << QJsonDocument(ignored).toJson().toStdString();
+    EXPECT_EQ(ignored.value(QStringLiteral("ahead")).toInt(), 1);
+    EXPECT_EQ(ignored.value(QStringLiteral("duplicates")).toInt(), 1);
+    EXPECT_EQ(lastReading(Page(), "b", "A0"), 102) << "the latest in time";
+    EXPECT_EQ(statusOf(Page(), "b"), "online");
+    // The session's files follow with the next batch.
+    QList<int> kept;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            kept.clear();
+            for (const QByteArray &line : HttpGet(Page(), "/lab.csv").body.split('\n'))
+                if (line.startsWith("b,"))
+                    kept << line.split(',').value(3).toInt();
+            return kept.size() >= 4;
+        },
+        Bound));
+    EXPECT_EQ(kept, QList<int>({100, 102, 103, 104}));
+
+    ASSERT_EQ(lab_->Stop(), 0) << lab_->Errors().toStdString();
+    Start();
+    TestClient again(lab_->BrokerPort());
+    ASSERT_EQ(again.WaitConnected(), 0);
+    ASSERT_TRUE(again.Publish("lab/b/A0", readingPayload(0, 105, now + 400)));
+    EXPECT_TRUE(WaitUntil([&] { return lastReading(Page(), "b", "A0") == 105; }, Bound));
+}
+
 // Benches as students run them: boardsim and meterlog --publish, each with its own record.
 class MeterlabBenches : public Meterlab
 {
@@ -520,6 +577,90 @@ TEST_F(MeterlabBenches, NothingLostOrRepeatedThroughBrokerAndMeterlabRestarts)
     ASSERT_TRUE(WaitUntil([&] { return recordsHold(140); }, Bound));
     StopBenches();
     ExpectLabEqualsRecords();
+}
+
+// The session folders of the state folder, by name (session-YYYY-MM-DD, then .1, .2...).
+QStringList sessionFolders(const QString &stateHome)
+{
+    return QDir(stateHome + QStringLiteral("/meters/lab"))
+        .entryList({QStringLiteral("session-*")}, QDir::Dirs, QDir::Name);
+}
+
+// A folder's lab.csv lines of one bench, the bench column left out.
+QList<QByteArray> sessionLines(const QString &folder, const QString &bench)
+{
+    QFile file(folder + QStringLiteral("/lab.csv"));
+    QList<QByteArray> lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    const QByteArray prefix = bench.toUtf8() + ',';
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            lines.append(line.mid(prefix.size()));
+    return lines;
+}
+
+// meterlab stopped while two benches publish, then started with --new-session: each reading of
+// a logger's record is in exactly one of the two sessions, the earlier one holding every reading
+// dated before the new one began, the new one every reading dated since (a reading dated while
+// meterlab was starting may be in either).
+TEST_F(MeterlabBenches, NewSessionStartsCleanAndLosesNothing)
+{
+    Start();
+    const QString url = QStringLiteral("mqtt://127.0.0.1:%1/lab").arg(lab_->BrokerPort());
+    // The benches find the broker on the same port after the restart.
+    const QString port = QString::number(lab_->BrokerPort());
+    StartBench(QStringLiteral("bench1"), url);
+    StartBench(QStringLiteral("bench2"), url);
+    ASSERT_TRUE(WaitUntil([&] { return recordsHold(40); }, Bound));
+    ASSERT_EQ(lab_->Stop(), 0) << lab_->Errors().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return recordsHold(80); }, Bound)) << "the records go on";
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("METERLAB_BROKER_PORT"), port);
+    const std::int64_t begun = QDateTime::currentMSecsSinceEpoch();
+    lab_ = std::make_unique<MeterlabProcess>(StateHome(), PageArgs() + QStringList{"--new-session"},
+                                             env);
+    ASSERT_TRUE(lab_->WaitStarted()) << lab_->Errors().toStdString();
+    const std::int64_t started = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(BenchesConnectedAgain());
+    ASSERT_TRUE(WaitUntil([&] { return recordsHold(140); }, Bound));
+    StopBenches();
+    ASSERT_TRUE(WaitUntil([&] { return statusOf(Page(), "bench2") == "offline"; }, Bound));
+    ASSERT_EQ(lab_->Stop(), 0) << lab_->Errors().toStdString();
+
+    const QStringList folders = sessionFolders(StateHome());
+    ASSERT_EQ(folders.size(), 2) << folders.join(' ').toStdString();
+    const QString base = StateHome() + QStringLiteral("/meters/lab/");
+    const QString earlier = base + folders[1]; // session-...-DD.1
+    const QString current = base + folders[0];
+    for (const Bench &bench : benches_) {
+        const QList<QByteArray> record = recordLines(bench.record);
+        const QList<QByteArray> before = sessionLines(earlier, bench.name);
+        const QList<QByteArray> since = sessionLines(current, bench.name);
+        QStringList wrong;
+        for (const QByteArray &line : record) {
+            const auto r = core::ParseRecordLine(line.toStdString());
+            ASSERT_TRUE(r);
+            const std::int64_t t = r->moment.utcMilliseconds;
+            const qsizetype inBefore = before.count(line), inSince = since.count(line);
+            if (inBefore + inSince != 1 || (t < begun && inBefore != 1) ||
+                (t > started && inSince != 1))
+                wrong << QStringLiteral("%1 (%2): earlier session %3x, new session %4x")
+                             .arg(QString::fromUtf8(line), t < begun ? QStringLiteral("before")
+                                                           : t > started
+                                                               ? QStringLiteral("since")
+                                                               : QStringLiteral("while starting"))
+                             .arg(inBefore)
+                             .arg(inSince);
+        }
+        EXPECT_TRUE(wrong.isEmpty())
+            << bench.name.toStdString() << ": record " << record.size() << ", earlier "
+            << before.size() << ", new " << since.size() << "\n"
+            << wrong.mid(0, 10).join('\n').toStdString() << "\n"
+            << lab_->Errors().toStdString();
+        EXPECT_EQ(before.size() + since.size(), record.size()) << bench.name.toStdString();
+    }
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // meterlab's pure parts: which request paths reach a page file, the stream's event ids, the own
-// broker's configuration and lab passwords, the bounded inbox, the start-up lines.
+// broker's configuration and lab passwords, the bounded inbox, the start-up lines, the session
+// folder of the day.
 #include "meterlab/broker_config.h"
 #include "meterlab/event_stream_text.h"
 #include "meterlab/message_inbox.h"
 #include "meterlab/request_path.h"
 #include "meterlab/startup_lines.h"
+#include "meterlab/state_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,5 +188,55 @@ TEST(StartupLines, NameThePageAndTheBenchesUrl)
                              "benches publish with: quadmeter --publish "
                              "mqtt://aula3:1883/lab/<bench>\n"));
 }
+
+// Which folder a start takes, and with --new-session where readings dated before it go: the
+// session set aside, else the latest of an earlier day (a day's own folder is newer than the
+// ones set aside from it).
+struct SessionCase {
+    const char *name;
+    QStringList existing;
+    bool newSession;
+    const char *setAside; // empty: none
+    const char *earlier;  // empty: none
+};
+
+class SessionPreparation : public testing::TestWithParam<SessionCase>
+{
+};
+
+TEST_P(SessionPreparation, ContinuedOrSetAsideWithTheEarlierSession)
+{
+    const SessionCase &c = GetParam();
+    QTemporaryDir dir;
+    for (const QString &name : c.existing)
+        ASSERT_TRUE(QDir(dir.path()).mkpath(name));
+    const auto session = lab::PrepareSessionFolder(dir.path(), QDate(2026, 12, 18), c.newSession);
+    EXPECT_TRUE(session.error.isEmpty()) << session.error.toStdString();
+    EXPECT_EQ(session.path, dir.filePath(QStringLiteral("session-2026-12-18")));
+    EXPECT_TRUE(QDir(session.path).isEmpty());
+    const auto named = [&](const char *name) {
+        return *name ? dir.filePath(QString::fromLatin1(name)) : QString();
+    };
+    EXPECT_EQ(session.setAside, named(c.setAside));
+    EXPECT_EQ(session.earlier, named(c.earlier));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meterlab, SessionPreparation,
+    testing::Values(SessionCase{"firstEver", {}, true, "", ""},
+                    SessionCase{
+                        "todaysSetAside",
+                        {"session-2026-12-17", "session-2026-12-18", "session-2026-12-18.1"},
+                        true,
+                        "session-2026-12-18.2",
+                        "session-2026-12-18.2"},
+                    SessionCase{"latestOfAnEarlierDay",
+                                {"session-2026-12-16", "session-2026-12-17.1", "session-2026-12-17",
+                                 "session-2026-12-19", "session-notadate"},
+                                true,
+                                "",
+                                "session-2026-12-17"},
+                    SessionCase{"aNewDayWithoutNewSession", {"session-2026-12-17"}, false, "", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
