@@ -53,6 +53,9 @@ class LabState
     enum class Outcome {
         Reading,
         Status,
+        StatusWithoutBench, // a status of a bench that sent no reading yet: no bench is made
+        Cleared,            // an empty status: a retained one taken back
+        RetainedReading,    // kept by the broker: the benches never retain one
         Duplicate,
         BadTopic,
         BadPayload,
@@ -60,10 +63,15 @@ class LabState
         IgnoredBench,
         NotOurs
     };
+    // How a message came: published while the lab listened, or kept by the broker from before
+    // (the retained flag), maybe from an earlier lesson.
+    enum class Delivery { Live, Retained };
     // One MQTT message as received (topic in full, payload as is, or only its size when the
-    // subscriber already cut it: payloadSize > payload.size()).
+    // subscriber already cut it: payloadSize > payload.size()). A bench appears with its first
+    // reading: a status only speaks for a bench the lab knows, a retained "online" not at all,
+    // and a retained reading is an old one or nobody's.
     Outcome Take(const QByteArray &topic, const QByteArray &payload, std::size_t payloadSize,
-                 std::int64_t nowUtcMs);
+                 std::int64_t nowUtcMs, Delivery delivery = Delivery::Live);
     void Tick(std::int64_t nowUtcMs); // status "stale" re-evaluated; call every 250 ms
 
     // Everything taken since the last call, as one stream message with the next sequence

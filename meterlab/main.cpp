@@ -93,12 +93,16 @@ int serve(const LabOptions &options)
     } else {
         ownBroker = std::make_unique<OwnBroker>(stateFolder);
         QObject::connect(ownBroker.get(), &OwnBroker::Said, &say);
-        if (!ownBroker->Start(options.labPasswordFile)) {
+        if (!ownBroker->Start(options.labPasswordFile, options.labReaders)) {
             say(ownBroker->Error());
             return ExitStatus::BrokerNotStarted;
         }
         if (!ownBroker->Notice().isEmpty())
             say(ownBroker->Notice());
+        if (options.labPasswordFile.isEmpty())
+            say(QStringLiteral("anyone on the lab's network can publish as any bench; "
+                               "--lab-password-file FILE makes each bench log in and publish "
+                               "only as itself"));
         broker.broker.host = ownBrokerHost();
         broker.broker.port = ownBroker->Port();
         broker.broker.prefix = QString::fromLatin1(OwnPrefix);
@@ -118,6 +122,9 @@ int serve(const LabOptions &options)
         say(QStringLiteral("no page in %1: the API and CSVs answer, the page does not").arg(pages));
 
     LabService service(state, broker, clientId, pages, &say);
+    // A new lesson on our own broker: nothing an earlier one left retained comes back.
+    if (ownBroker && options.newSession)
+        service.Subscriber().ClearRetained();
     QString listenError;
     const bool exact = options.listen.port.has_value();
     const quint16 pagePort =

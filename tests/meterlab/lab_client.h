@@ -30,6 +30,7 @@ class MeterlabProcess
     bool WaitStarted();
     quint16 PagePort() const { return pagePort_; }
     quint16 BrokerPort() const { return brokerPort_; }
+    qint64 Pid() const { return process_.processId(); }
     QStringList Lines() const { return lines_; }
     QString Errors();
     // SIGTERM and the exit status; -1 when it did not end by itself.

@@ -155,6 +155,14 @@ bool MosquittoBroker::writeConfiguration()
         config += "allow_anonymous false\npassword_file " +
                   QFile::encodeName(directory_.filePath(QStringLiteral("passwords"))) + '\n';
     }
+    if (!setup_.acl.isEmpty()) {
+        const QString acl = directory_.filePath(QStringLiteral("acl"));
+        QFile file(acl);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(setup_.acl) != setup_.acl.size())
+            return false;
+        config += "acl_file " + QFile::encodeName(acl) + '\n';
+    }
     if (setup_.durableSessions) {
         config += "persistence true\npersistence_location " + QFile::encodeName(directory_.path()) +
                   "/\nautosave_on_changes true\nautosave_interval 1\n";

@@ -20,6 +20,8 @@ struct BrokerSetup {
     // Sessions written to disk at every change, so that a subscriber's session and the
     // messages queued for it outlive a broker killed with SIGKILL.
     bool durableSessions = false;
+    // The lines of an ACL file (acl_file), when not empty.
+    QByteArray acl;
 
     static BrokerSetup Durable()
     {
