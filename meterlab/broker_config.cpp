@@ -37,11 +37,11 @@ QByteArray BrokerAcl(const LabAccess &access)
 {
     const QByteArray lab = access.prefix;
     const QByteArray homeAssistantStatus(platform::mqtt::HomeAssistantStatusTopic);
-    // meterlab's rights and the benches' are "pattern" lines: Mosquitto weighs those at every
+    // meterlab's rights and the benches' are "pattern" lines, which Mosquitto weighs at every
     // delivery, also for a session it restored from its persistence file before its client came
-    // back. "topic" lines hold only for a client that has connected since the broker started,
-    // so a restored meterlab session behind them is sent nothing of what the benches publish
-    // until meterlab reconnects: readings that are gone for good.
+    // back. The "topic" lines of clients without a login reach only a client that has connected
+    // since the broker started: a restored meterlab session behind them is sent nothing of what
+    // the benches publish until meterlab reconnects, readings gone for good.
     if (!access.logins)
         return "pattern readwrite " + lab + "/#\npattern readwrite homeassistant/#\n";
     // meterlab logs in as the user named the prefix: %u/# is the whole lab for it alone.

@@ -183,7 +183,8 @@ bool OwnBroker::writePasswords(const QString &labPasswordFile, const QList<QByte
         return false;
     }
     // meterlab's own login, a new password each run, under the prefix's name, which no lab file
-    // holds: the ACL gives that user the whole lab.
+    // holds: the ACL gives that user the whole lab. The same name every run, so that the session
+    // the broker restored for meterlab keeps its rights (a session's user is restored with it).
     user_ = OwnPrefix;
     password_ = RandomHex(16);
     access_.benches = checked.users;

@@ -565,8 +565,10 @@ TEST_F(MeterlabBenches, NothingLostOrRepeatedThroughBrokerAndMeterlabRestarts)
 class MeterlabRestarts : public MeterlabBenches
 {
   protected:
+    // 1.5 million readings: about a second to read back on a quiet machine, more than the
+    // benches' first wait before they knock again.
     static constexpr int EarlierBenches = 200;
-    static constexpr int EarlierReadings = 1500; // each
+    static constexpr int EarlierReadings = 7500; // each
 
     void SetUp() override
     {
@@ -600,6 +602,10 @@ class MeterlabRestarts : public MeterlabBenches
             }
         }
         folder.Flush();
+        // Only the benches' records are read back: /lab.csv may stay as short as the run's.
+        QFile lab(folder.LabCsvPath());
+        ASSERT_TRUE(lab.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lab.write("bench,time,input,reading,volts\n");
     }
 
     // The lab's own broker, a child of meterlab.
