@@ -857,12 +857,14 @@ TEST_F(MeterlabBenches, EachBenchWritesOnlyAsItselfAndReadersReadAll)
     ASSERT_TRUE(ana.Publish("homeassistant/sensor/lab_bob/A0/config", "{}"));
     ASSERT_TRUE(ana.Publish("lab/ana/A3", readingPayload(3, 3, now)));
     ASSERT_TRUE(ana.Publish("ana/marker", "after"));
-    ASSERT_TRUE(WaitUntil([&] { return ana.Topics().contains("ana/marker"); }, Bound));
-    EXPECT_EQ(ana.Topics(), QList<QByteArray>{"ana/marker"}) << "ana reads nothing of the lab";
-    EXPECT_TRUE(WaitUntil([&] { return lastReading(Page(), "ana", "A3") == 3; }, Bound));
+    // Her own reading, published after, comes after what would have gone through.
+    ASSERT_TRUE(WaitUntil([&] { return lastReading(Page(), "ana", "A3") == 3; }, Bound));
     EXPECT_FALSE(benchNames(Page()).contains("bob"));
+    ASSERT_TRUE(WaitUntil([&] { return reader.Topics().contains("lab/ana/A3"); }, Bound));
     EXPECT_FALSE(reader.Topics().contains("lab/bob/A0"));
     EXPECT_FALSE(reader.Topics().contains("homeassistant/sensor/lab_bob/A0/config"));
+    ASSERT_TRUE(WaitUntil([&] { return ana.Topics().contains("ana/marker"); }, Bound));
+    EXPECT_EQ(ana.Topics(), QList<QByteArray>{"ana/marker"}) << "ana reads nothing of the lab";
     StopBenches();
 }
 
