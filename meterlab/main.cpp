@@ -165,7 +165,8 @@ int serve(const LabOptions &options)
     service.Start();
     listening.exec();
     if (!ending) {
-        std::fputs(qPrintable(StartupLines(QHostInfo::localHostName(), pagePort, benchesUrl)),
+        std::fputs(qPrintable(StartupLines(QHostInfo::localHostName(), pagePort, benchesUrl,
+                                           ownBroker && !options.labPasswordFile.isEmpty())),
                    stdout);
         std::fflush(stdout);
         QCoreApplication::exec();

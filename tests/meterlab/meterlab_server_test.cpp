@@ -733,8 +733,9 @@ TEST_F(MeterlabRestarts, NothingLostOnItsOwnBrokerWithLogins)
 }
 
 // A broker of the lab's own, configured as the README says (persistence, logins, meterlab's
-// read right a "pattern" line), killed and started again while meterlab is away: the benches are
-// back on it before meterlab has read its session back.
+// read right a "pattern" line), restarted while meterlab is away: the benches are back on it
+// before meterlab has read its session back. (Stopped, not killed: a broker killed would lose
+// what it confirmed since its last save, which no reader can help.)
 TEST_F(MeterlabRestarts, NothingLostOnABrokerOfTheLabsOwn)
 {
     BrokerSetup setup = BrokerSetup::Durable();
@@ -757,7 +758,7 @@ TEST_F(MeterlabRestarts, NothingLostOnABrokerOfTheLabsOwn)
         }));
 
     ASSERT_EQ(lab_->Stop(), 0) << lab_->Errors().toStdString();
-    broker.Kill();
+    broker.Stop();
     ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
     ASSERT_TRUE(BenchesConnectedAgain(1));
     ASSERT_TRUE(WaitUntil([&] { return recordsHold(50); }, Bound));
@@ -824,7 +825,8 @@ TEST_F(MeterlabBenches, RetainedStatusesNeverLockTheLab)
 // the readers the teacher names read every bench, Home Assistant's discovery included.
 TEST_F(MeterlabBenches, EachBenchWritesOnlyAsItselfAndReadersReadAll)
 {
-    write(dir_.filePath(QStringLiteral("lab-passwords")), "ana:pw-ana\nbob:pw-bob\nha:pw-ha\n");
+    write(dir_.filePath(QStringLiteral("lab-passwords")),
+          "ana:pw-ana\nbob:pw-bob\ncy:pw-cy\nha:pw-ha\n");
     write(dir_.filePath(QStringLiteral("pw-ana")), "pw-ana");
     Start({"--lab-password-file", dir_.filePath(QStringLiteral("lab-passwords")), "--lab-reader",
            "ha"});
@@ -847,24 +849,24 @@ TEST_F(MeterlabBenches, EachBenchWritesOnlyAsItselfAndReadersReadAll)
         << reader.Topics().size() << " topics";
     ASSERT_TRUE(WaitUntil([&] { return statusOf(Page(), "ana") == "online"; }, Bound));
 
-    // ana as bob, and reading the lab: neither goes through.
-    TestClient ana(lab_->BrokerPort(), "ana", "pw-ana");
-    ASSERT_EQ(ana.WaitConnected(), 0);
-    ASSERT_TRUE(ana.Subscribe("lab/#"));
-    ASSERT_TRUE(ana.Subscribe("ana/#"));
+    // cy as bob, and reading the lab: neither goes through.
+    TestClient cy(lab_->BrokerPort(), "cy", "pw-cy");
+    ASSERT_EQ(cy.WaitConnected(), 0);
+    ASSERT_TRUE(cy.Subscribe("lab/#"));
+    ASSERT_TRUE(cy.Subscribe("cy/#"));
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-    ASSERT_TRUE(ana.Publish("lab/bob/A0", readingPayload(0, 1, now)));
-    ASSERT_TRUE(ana.Publish("homeassistant/sensor/lab_bob/A0/config", "{}"));
-    ASSERT_TRUE(ana.Publish("lab/ana/A3", readingPayload(3, 3, now)));
-    ASSERT_TRUE(ana.Publish("ana/marker", "after"));
-    // Her own reading, published after, comes after what would have gone through.
-    ASSERT_TRUE(WaitUntil([&] { return lastReading(Page(), "ana", "A3") == 3; }, Bound));
+    ASSERT_TRUE(cy.Publish("lab/bob/A0", readingPayload(0, 1, now)));
+    ASSERT_TRUE(cy.Publish("homeassistant/sensor/lab_bob/A0/config", "{}"));
+    ASSERT_TRUE(cy.Publish("lab/cy/A3", readingPayload(3, 3, now)));
+    ASSERT_TRUE(cy.Publish("cy/marker", "after"));
+    // Their own reading, published after, comes after what would have gone through.
+    ASSERT_TRUE(WaitUntil([&] { return lastReading(Page(), "cy", "A3") == 3; }, Bound));
     EXPECT_FALSE(benchNames(Page()).contains("bob"));
-    ASSERT_TRUE(WaitUntil([&] { return reader.Topics().contains("lab/ana/A3"); }, Bound));
+    ASSERT_TRUE(WaitUntil([&] { return reader.Topics().contains("lab/cy/A3"); }, Bound));
     EXPECT_FALSE(reader.Topics().contains("lab/bob/A0"));
     EXPECT_FALSE(reader.Topics().contains("homeassistant/sensor/lab_bob/A0/config"));
-    ASSERT_TRUE(WaitUntil([&] { return ana.Topics().contains("ana/marker"); }, Bound));
-    EXPECT_EQ(ana.Topics(), QList<QByteArray>{"ana/marker"}) << "ana reads nothing of the lab";
+    ASSERT_TRUE(WaitUntil([&] { return cy.Topics().contains("cy/marker"); }, Bound));
+    EXPECT_EQ(cy.Topics(), QList<QByteArray>{"cy/marker"}) << "cy reads nothing of the lab";
     StopBenches();
 }
 

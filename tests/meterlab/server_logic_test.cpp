@@ -213,6 +213,9 @@ TEST(StartupLines, NameThePageAndTheBenchesUrl)
               QStringLiteral("lab page: http://aula3:8080/\n"
                              "benches publish with: quadmeter --publish "
                              "mqtt://aula3:1883/lab/<bench>\n"));
+    // With the lab's logins a bench is its user.
+    EXPECT_TRUE(lab::StartupLines(QStringLiteral("aula3"), 8080, broker, true)
+                    .endsWith("mqtt://<bench>@aula3:1883/lab/<bench>\n"));
 }
 
 } // namespace

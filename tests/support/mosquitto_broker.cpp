@@ -125,6 +125,17 @@ void MosquittoBroker::Kill()
     log_ += process_.readAll();
 }
 
+void MosquittoBroker::Stop()
+{
+    if (!Running())
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(10000))
+        process_.kill();
+    process_.waitForFinished(10000);
+    log_ += process_.readAll();
+}
+
 void MosquittoBroker::Pause()
 {
     if (Running())

@@ -59,6 +59,8 @@ class MosquittoBroker
     bool Start();
     // Gone at once, as a crash or a pulled plug: no goodbye to any client.
     void Kill();
+    // Stopped as a service is (SIGTERM): durable sessions and their messages saved first.
+    void Stop();
     // Stopped and resumed (SIGSTOP, SIGCONT): a broker that neither reads nor answers for a
     // while, its connections left open.
     void Pause();
