@@ -176,11 +176,11 @@ QString HelpText()
                "Without --broker it starts a Mosquitto broker of its own on port 1883 (or a "
                "free port,\nsaid), benches allowed only under lab/ (with --lab-password-file each "
                "under its own\nuser's name, and only meterlab and the readers read them all). "
-               "On start it prints the "
-               "page's address and the\nURL the benches publish to. The session's readings "
-               "are kept in\n$XDG_STATE_HOME/meters/lab/ (~/.local/state/meters/lab/), one "
-               "folder a day: meterlab\nstarted again the same day goes on with the same "
-               "session. Ends on SIGINT/SIGTERM,\nstopping its broker.\n"
+               "On start it prints the\npage's address and the URL the benches publish to. "
+               "The session's readings\nare kept in $XDG_STATE_HOME/meters/lab/ "
+               "(~/.local/state/meters/lab/), one folder a day:\nmeterlab started again the "
+               "same day goes on with the same session. Ends on SIGINT/SIGTERM,\nstopping its "
+               "broker.\n"
                "The password of --broker comes from --password-file or METER_MQTT_PASSWORD, "
                "never from\nthe command line.\n\n") +
            options.mid(options.indexOf(QLatin1String("Options:"))) +
