@@ -187,7 +187,7 @@ QString LabState::LoadError() const
 }
 
 LabState::Outcome LabState::Take(const QByteArray &topic, const QByteArray &payload,
-                                 std::size_t payloadSize, LabTime now)
+                                 std::size_t payloadSize, LabTime now, Delivery delivery)
 {
     const BenchTopic t = ParseBenchTopic(d_->prefix, topic);
     switch (t.kind) {
@@ -205,19 +205,30 @@ LabState::Outcome LabState::Take(const QByteArray &topic, const QByteArray &payl
         return Outcome::Oversized;
     }
     if (t.kind == BenchTopic::Kind::Status) {
+        if (payloadSize == 0 && payload.isEmpty())
+            return Outcome::Cleared;
         const auto online = ParseStatusPayload(payload);
         if (!online) {
             d_->count(&IgnoredCounts::badPayloads);
             return Outcome::BadPayload;
         }
-        Bench *bench = d_->benchFor(t.bench);
+        // Statuses cost nobody a place: anyone can leave hundreds retained in the broker.
+        Bench *bench = d_->registry.Find(t.bench);
         if (!bench)
-            return Outcome::IgnoredBench;
+            return Outcome::StatusWithoutBench;
+        // A retained "online" is the broker's memory, maybe of an earlier lesson; a retained
+        // "offline" is still the bench's last word.
+        if (*online && delivery == Delivery::Retained)
+            return Outcome::Status;
         bench->Say(*online);
         if (bench->UpdateStatus(now.steadyMs))
             d_->markChanged(bench);
         return Outcome::Status;
     }
+    // A bench's readings are never retained: one the broker kept was taken when it came, or
+    // is left there to fill the lab.
+    if (delivery == Delivery::Retained)
+        return Outcome::RetainedReading;
     const auto reading = ParseReadingPayload(payload, t.input);
     if (!reading) {
         d_->count(&IgnoredCounts::badPayloads);

@@ -65,6 +65,9 @@ class LabState
         Reading,
         OutOfOrder, // a reading kept (session files, counted) but earlier than its input's latest
         Status,
+        StatusWithoutBench, // a status of a bench that sent no reading yet: no bench is made
+        Cleared,            // an empty status: a retained one taken back
+        RetainedReading,    // kept by the broker: the benches never retain one
         Duplicate,
         Ahead, // dated more than MaxAheadMilliseconds ahead of the lab's clock
         BadTopic,
@@ -73,10 +76,15 @@ class LabState
         IgnoredBench,
         NotOurs
     };
+    // How a message came: published while the lab listened, or kept by the broker from before
+    // (the retained flag), maybe from an earlier lesson.
+    enum class Delivery { Live, Retained };
     // One MQTT message as received (topic in full, payload as is, or only its size when the
-    // subscriber already cut it: payloadSize > payload.size()).
+    // subscriber already cut it: payloadSize > payload.size()). A bench appears with its first
+    // reading: a status only speaks for a bench the lab knows, a retained "online" not at all,
+    // and a retained reading is an old one or nobody's.
     Outcome Take(const QByteArray &topic, const QByteArray &payload, std::size_t payloadSize,
-                 LabTime now);
+                 LabTime now, Delivery delivery = Delivery::Live);
     void Tick(LabTime now); // status "stale" re-evaluated; call every 250 ms
 
     // A new session: readings dated before it began (`beganUtcMs`, the lab's clock) belong to

@@ -1,5 +1,7 @@
 #include "meterlab/broker_config.h"
 
+#include "publish/home_assistant.h"
+
 #include <QFile>
 
 namespace lab
@@ -31,17 +33,33 @@ QByteArray BrokerConfiguration(const OwnBrokerSetup &setup)
     return config + '\n';
 }
 
-QByteArray BrokerAcl(const QByteArray &prefix, const QList<QByteArray> &users)
+QByteArray BrokerAcl(const LabAccess &access)
 {
-    // The first lines hold for clients that log in with no name, then each user's own.
-    const QByteArray topic = "topic readwrite " + prefix + "/#\n";
-    QByteArray acl = topic;
-    for (const QByteArray &user : users)
-        acl += "user " + user + '\n' + topic;
+    const QByteArray lab = access.prefix;
+    const QByteArray homeAssistantStatus(platform::mqtt::HomeAssistantStatusTopic);
+    // meterlab's rights and the benches' are "pattern" lines, which Mosquitto weighs at every
+    // delivery, also for a session it restored from its persistence file before its client came
+    // back. The "topic" lines of clients without a login reach only a client that has connected
+    // since the broker started: a restored meterlab session behind them is sent nothing of what
+    // the benches publish until meterlab reconnects, readings gone for good.
+    if (!access.logins)
+        return "pattern readwrite " + lab + "/#\npattern readwrite homeassistant/#\n";
+    // meterlab logs in as the user named the prefix: %u/# is the whole lab for it alone.
+    QByteArray acl = "pattern readwrite %u/#\npattern write " + lab + "/%u/#\npattern read " +
+                     homeAssistantStatus + '\n';
+    for (const QByteArray &user : access.benches) {
+        acl += "user " + user + '\n';
+        if (access.readers.contains(user))
+            acl += "topic read " + lab + "/#\ntopic read homeassistant/#\ntopic write " +
+                   homeAssistantStatus + '\n';
+        else
+            acl += "topic write homeassistant/sensor/" +
+                   platform::mqtt::HomeAssistantNodeId(lab + '/' + user) + "/#\n";
+    }
     return acl;
 }
 
-LabPasswords CheckLabPasswords(const QByteArray &content)
+LabPasswords CheckLabPasswords(const QByteArray &content, const QByteArray &prefix)
 {
     QByteArray lines;
     QList<QByteArray> users;
@@ -65,8 +83,21 @@ LabPasswords CheckLabPasswords(const QByteArray &content)
                             .arg(number),
                         {}};
         }
+        const QByteArray user = line.left(colon);
+        if (user.contains('/') || user.contains('+') || user.contains('#'))
+            return {std::nullopt,
+                    QStringLiteral("the user name on line %1 holds \"/\", \"+\" or \"#\": a "
+                                   "user is a bench's name, one topic level")
+                        .arg(number),
+                    {}};
+        if (user == prefix)
+            return {std::nullopt,
+                    QStringLiteral("line %1 names the user %2, which is meterlab's own")
+                        .arg(number)
+                        .arg(QString::fromUtf8(prefix)),
+                    {}};
         lines += line + '\n';
-        users.append(line.left(colon));
+        users.append(user);
     }
     if (lines.isEmpty())
         return {std::nullopt, QStringLiteral("it names no user"), {}};

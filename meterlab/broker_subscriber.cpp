@@ -132,6 +132,9 @@ void BrokerSubscriber::trouble(const QString &reason)
 {
     const bool wasOnline = online_;
     online_ = false;
+    // Later subscriptions bring back what the benches of this lesson left retained.
+    if (wasOnline)
+        clearRetained_ = false;
     ++failures_;
     if (troubleSaid_)
         return;
@@ -172,19 +175,20 @@ void BrokerSubscriber::onSubscribe(mosquitto *, void *self, int, int, const int 
     emit static_cast<BrokerSubscriber *>(self)->Subscribed();
 }
 
-void BrokerSubscriber::onMessage(mosquitto *, void *self, const mosquitto_message *message)
+void BrokerSubscriber::onMessage(mosquitto *client, void *self, const mosquitto_message *message)
 {
     auto *subscriber = static_cast<BrokerSubscriber *>(self);
-    const MessageInbox::Pushed pushed = subscriber->inbox_.Push(
-        QByteArray(message->topic), static_cast<const char *>(message->payload),
-        std::size_t(std::max(0, message->payloadlen)));
+    const QByteArray topic(message->topic);
+    if (subscriber->clearRetained_ && message->retain && message->payloadlen > 0)
+        mosquitto_publish(client, nullptr, message->topic, 0, nullptr, SubscribeQos, true);
+    const MessageInbox::Pushed pushed =
+        subscriber->inbox_.Push(topic, static_cast<const char *>(message->payload),
+                                std::size_t(std::max(0, message->payloadlen)), message->retain);
     if (pushed.firstDrop)
         emit subscriber->Said(QStringLiteral("messages come faster than meterlab takes them: "
                                              "more than %1 wait, so the newest are dropped and "
                                              "counted from now on")
                                   .arg(MessageInbox::MaxMessages));
-    if (pushed.wasEmpty)
-        emit subscriber->MessagesWaiting();
 }
 
 } // namespace lab

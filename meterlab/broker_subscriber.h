@@ -33,12 +33,15 @@ class BrokerSubscriber : public QObject
                      MessageInbox &inbox);
     ~BrokerSubscriber() override;
 
+    // Before Start: what the first subscription brings retained (the benches' statuses, and
+    // anything else left under the prefix) is cleared in the broker, an empty retained message
+    // each, so that an earlier lesson's benches stay away.
+    void ClearRetained() { clearRetained_ = true; }
     void Start();
     // Ends the session with a goodbye (the broker keeps it) and joins the thread.
     void Stop();
 
   signals:
-    void MessagesWaiting();
     void Said(const QString &line);
     void Subscribed();
     void LoginRefused(const QString &reason);
@@ -67,6 +70,7 @@ class BrokerSubscriber : public QObject
     mosquitto *client_ = nullptr;
     int connack_ = -1; // the last CONNACK's code, -1 while none came
     bool online_ = false;
+    bool clearRetained_ = false; // until the first connection ends
     bool troubleSaid_ = false;
     int failures_ = 0;
     platform::mqtt::RetryWaits retryWaits_;

@@ -34,11 +34,15 @@ LabService::LabService(LabState &state, platform::mqtt::PublishOptions broker, Q
       subscriber_(std::move(broker), std::move(clientId), inbox_),
       http_(state, std::move(pageDir), [this] { emitBatch(); }), batchTimer_(this), tickTimer_(this)
 {
-    connect(&subscriber_, &BrokerSubscriber::MessagesWaiting, this, &LabService::takeMessages);
     connect(&subscriber_, &BrokerSubscriber::Said, this,
             [this](const QString &line) { say_(line); });
     batchTimer_.setInterval(BatchMs);
-    connect(&batchTimer_, &QTimer::timeout, this, &LabService::emitBatch);
+    // The inbox is taken on the batch's beat, never woken per message: a busy lab costs one
+    // pass each 50 ms, a backlog passes of MessagesPerPass back to back until it is gone.
+    connect(&batchTimer_, &QTimer::timeout, this, [this] {
+        takeMessages();
+        emitBatch();
+    });
     tickTimer_.setInterval(TickMs);
     connect(&tickTimer_, &QTimer::timeout, this, [this] { state_.Tick(labNow()); });
 }
@@ -74,14 +78,21 @@ void LabService::Stop()
 
 void LabService::takeMessages()
 {
-    takeScheduled_ = false;
     const LabTime now = labNow();
     for (const InboxMessage &message : inbox_.Take(MessagesPerPass))
-        state_.Take(message.topic, message.payload, message.size, now);
+        state_.Take(message.topic, message.payload, message.size, now,
+                    message.retained ? LabState::Delivery::Retained : LabState::Delivery::Live);
     sayNotices();
+    // A backlog: the next pass after the replies waiting meanwhile, not after the next beat.
     if (inbox_.Size() > 0 && !takeScheduled_) {
         takeScheduled_ = true;
-        QMetaObject::invokeMethod(this, &LabService::takeMessages, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                takeScheduled_ = false;
+                takeMessages();
+            },
+            Qt::QueuedConnection);
     }
 }
 

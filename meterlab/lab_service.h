@@ -15,9 +15,9 @@ namespace lab
 
 class LabState;
 
-// The running lab: the subscriber's messages into the lab state on the main thread, a batch for
-// the pages every 50 ms (when something changed), the benches' status every 250 ms, and the
-// HTTP port. Owns neither the state nor the broker.
+// The running lab: the subscriber's messages into the lab state on the main thread every 50 ms
+// (and at once again while a backlog waits), then a batch for the pages (when something changed),
+// the benches' status every 250 ms, and the HTTP port. Owns neither the state nor the broker.
 class LabService : public QObject
 {
   public:

@@ -103,12 +103,16 @@ int serve(const LabOptions &options)
     } else {
         ownBroker = std::make_unique<OwnBroker>(stateFolder);
         QObject::connect(ownBroker.get(), &OwnBroker::Said, &say);
-        if (!ownBroker->Start(options.labPasswordFile)) {
+        if (!ownBroker->Start(options.labPasswordFile, options.labReaders)) {
             say(ownBroker->Error());
             return ExitStatus::BrokerNotStarted;
         }
         if (!ownBroker->Notice().isEmpty())
             say(ownBroker->Notice());
+        if (options.labPasswordFile.isEmpty())
+            say(QStringLiteral("anyone on the lab's network can publish as any bench; "
+                               "--lab-password-file FILE makes each bench log in and publish "
+                               "only as itself"));
         broker.broker.host = ownBrokerHost();
         broker.broker.port = ownBroker->Port();
         broker.broker.prefix = QString::fromLatin1(OwnPrefix);
@@ -137,6 +141,9 @@ int serve(const LabOptions &options)
         say(QStringLiteral("no page in %1: the API and CSVs answer, the page does not").arg(pages));
 
     LabService service(state, broker, clientId, pages, &say);
+    // A new lesson on our own broker: nothing an earlier one left retained comes back.
+    if (ownBroker && options.newSession)
+        service.Subscriber().ClearRetained();
     QString listenError;
     const bool exact = options.listen.port.has_value();
     const quint16 pagePort =
@@ -177,7 +184,8 @@ int serve(const LabOptions &options)
     service.Start();
     listening.exec();
     if (!ending) {
-        std::fputs(qPrintable(StartupLines(QHostInfo::localHostName(), pagePort, benchesUrl)),
+        std::fputs(qPrintable(StartupLines(QHostInfo::localHostName(), pagePort, benchesUrl,
+                                           ownBroker && !options.labPasswordFile.isEmpty())),
                    stdout);
         std::fflush(stdout);
         QCoreApplication::exec();

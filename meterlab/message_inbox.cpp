@@ -3,9 +3,10 @@
 namespace lab
 {
 
-MessageInbox::Pushed MessageInbox::Push(QByteArray topic, const char *payload, std::size_t size)
+MessageInbox::Pushed MessageInbox::Push(QByteArray topic, const char *payload, std::size_t size,
+                                        bool retained)
 {
-    InboxMessage message{std::move(topic), {}, size};
+    InboxMessage message{std::move(topic), {}, size, retained};
     if (size <= MaxPayloadKept)
         message.payload = QByteArray(payload, qsizetype(size));
     const std::size_t bytes = std::size_t(message.topic.size() + message.payload.size());
@@ -16,7 +17,6 @@ MessageInbox::Pushed MessageInbox::Push(QByteArray topic, const char *payload, s
         ++dropped_;
         return pushed;
     }
-    pushed.wasEmpty = messages_.empty();
     messages_.push_back(std::move(message));
     bytes_ += bytes;
     return pushed;

@@ -17,6 +17,7 @@ struct InboxMessage {
     QByteArray topic;
     QByteArray payload;
     std::size_t size = 0;
+    bool retained = false; // kept by the broker from before the subscription
 };
 
 // The messages from the subscriber's thread to the main thread, bounded: a flood that the main
@@ -30,11 +31,10 @@ class MessageInbox
     static constexpr std::size_t MaxPayloadKept = 1024;
 
     struct Pushed {
-        bool wasEmpty = false;  // the taker must be woken
         bool firstDrop = false; // the first message ever dropped: say so
     };
     // Any thread. A payload longer than MaxPayloadKept is cut to nothing, its size kept.
-    Pushed Push(QByteArray topic, const char *payload, std::size_t size);
+    Pushed Push(QByteArray topic, const char *payload, std::size_t size, bool retained = false);
     // Up to most of the oldest messages, in order.
     std::vector<InboxMessage> Take(std::size_t most);
     std::uint64_t Dropped() const;

@@ -20,8 +20,14 @@ struct CommandLine {
     QCommandLineOption labPasswordFile{
         QStringLiteral("lab-password-file"),
         QStringLiteral("With its own broker: every client logs in with a user and password "
-                       "of FILE, one user:password a line."),
+                       "of FILE, one user:password a line; each bench publishes only under "
+                       "lab/<its user>/."),
         QStringLiteral("FILE")};
+    QCommandLineOption labReader{
+        QStringLiteral("lab-reader"),
+        QStringLiteral("With --lab-password-file: USER (of FILE) reads every bench, e.g. Home "
+                       "Assistant or Telegraf. Repeatable."),
+        QStringLiteral("USER")};
     QCommandLineOption newSession{
         QStringLiteral("new-session"),
         QStringLiteral("Start an empty session; today's readings so far are kept aside "
@@ -41,7 +47,7 @@ struct CommandLine {
             parser, QStringLiteral("Read the benches from a broker that already runs: "
                                    "mqtt://[user@]host[:port]/prefix, or mqtts://... for TLS "
                                    "(default: start a Mosquitto of its own, prefix lab)."));
-        parser.addOptions({listen, labPasswordFile, newSession, pageDir, help, version});
+        parser.addOptions({listen, labPasswordFile, labReader, newSession, pageDir, help, version});
     }
 };
 
@@ -136,6 +142,13 @@ ParsedLabOptions ParseLabOptions(const QStringList &arguments,
             return refuse(
                 QStringLiteral("cannot read the lab's password file %1").arg(o.labPasswordFile));
     }
+    for (const QString &reader : parser.values(cl.labReader)) {
+        if (o.labPasswordFile.isEmpty())
+            return refuse(QStringLiteral("--lab-reader names a user of --lab-password-file"));
+        if (reader.isEmpty())
+            return refuse(QStringLiteral("--lab-reader needs a user name"));
+        o.labReaders.append(reader.toUtf8());
+    }
     // Last: it reads the password file, which only a command line good so far deserves.
     const platform::mqtt::PublishOptionsRead broker =
         platform::mqtt::ReadBrokerOptions(parser, environmentPassword);
@@ -152,20 +165,22 @@ QString HelpText()
     const QString options = parser.helpText();
     return QStringLiteral(
                "Usage: meterlab [--broker URL [--ca-file FILE] [--password-file FILE]]\n"
-               "                [--listen [ADDR:]PORT] [--lab-password-file FILE] "
-               "[--new-session]\n"
-               "                [--page-dir DIR]\n\n"
+               "                [--listen [ADDR:]PORT] [--lab-password-file FILE "
+               "[--lab-reader USER]...]\n"
+               "                [--new-session] [--page-dir DIR]\n\n"
                "Shows every bench of a lab live in a browser. Benches publish their readings "
                "to an MQTT\nbroker under a prefix (quadmeter --publish "
                "mqtt://HOST/lab/<bench>); meterlab reads them\nall and serves the lab's page, "
                "a live stream, /api/benches, /lab.csv (every reading of the\nsession, with a "
                "bench column) and /benches/<name>.csv on one HTTP port.\n"
                "Without --broker it starts a Mosquitto broker of its own on port 1883 (or a "
-               "free port,\nsaid), benches allowed only under lab/. On start it prints the "
-               "page's address and the\nURL the benches publish to. The session's readings "
-               "are kept in\n$XDG_STATE_HOME/meters/lab/ (~/.local/state/meters/lab/), one "
-               "folder a day: meterlab\nstarted again the same day goes on with the same "
-               "session. Ends on SIGINT/SIGTERM,\nstopping its broker.\n"
+               "free port,\nsaid), benches allowed only under lab/ (with --lab-password-file each "
+               "under its own\nuser's name, and only meterlab and the readers read them all). "
+               "On start it prints the\npage's address and the URL the benches publish to. "
+               "The session's readings\nare kept in $XDG_STATE_HOME/meters/lab/ "
+               "(~/.local/state/meters/lab/), one folder a day:\nmeterlab started again the "
+               "same day goes on with the same session. Ends on SIGINT/SIGTERM,\nstopping its "
+               "broker.\n"
                "The password of --broker comes from --password-file or METER_MQTT_PASSWORD, "
                "never from\nthe command line.\n\n") +
            options.mid(options.indexOf(QLatin1String("Options:"))) +

@@ -27,7 +27,8 @@ struct LabOptions {
     // --broker URL and its login; nothing: meterlab starts a Mosquitto of its own.
     std::optional<platform::mqtt::PublishOptions> broker;
     ListenAddress listen;
-    QString labPasswordFile; // with its own broker: every client logs in (lines user:password)
+    QString labPasswordFile;      // with its own broker: every client logs in (lines user:password)
+    QList<QByteArray> labReaders; // users of that file who read the whole lab
     bool newSession = false;
     QString pageDir; // empty: METERLAB_PAGE_DIR, else beside the program
 };

@@ -84,7 +84,7 @@ OwnBroker::~OwnBroker()
     Stop();
 }
 
-bool OwnBroker::Start(const QString &labPasswordFile)
+bool OwnBroker::Start(const QString &labPasswordFile, const QList<QByteArray> &readers)
 {
     if (const QString problem = MakePrivateFolder(directory_); !problem.isEmpty()) {
         error_ = problem;
@@ -105,7 +105,7 @@ bool OwnBroker::Start(const QString &labPasswordFile)
         }
         wanted = quint16(port);
     }
-    if (!writeFiles(labPasswordFile))
+    if (!writeFiles(labPasswordFile, readers))
         return false;
     // The usual port, else a free one; a port another program takes meanwhile costs a retry.
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -135,22 +135,24 @@ bool OwnBroker::Start(const QString &labPasswordFile)
     return false;
 }
 
-bool OwnBroker::writeFiles(const QString &labPasswordFile)
+bool OwnBroker::writeFiles(const QString &labPasswordFile, const QList<QByteArray> &readers)
 {
     passwords_ = !labPasswordFile.isEmpty();
-    if (passwords_ && !writePasswords(labPasswordFile))
+    access_ = LabAccess{};
+    access_.logins = passwords_;
+    if (passwords_ && !writePasswords(labPasswordFile, readers))
         return false;
     if (!passwords_)
         QFile::remove(directory_ + QStringLiteral("/passwords"));
     // The configuration names the port, which is chosen later: launch() writes it.
-    if (!writePrivateFile(directory_ + QStringLiteral("/acl"), BrokerAcl(OwnPrefix, users_))) {
+    if (!writePrivateFile(directory_ + QStringLiteral("/acl"), BrokerAcl(access_))) {
         error_ = QStringLiteral("cannot write %1/acl").arg(directory_);
         return false;
     }
     return true;
 }
 
-bool OwnBroker::writePasswords(const QString &labPasswordFile)
+bool OwnBroker::writePasswords(const QString &labPasswordFile, const QList<QByteArray> &readers)
 {
     QFile source(labPasswordFile);
     if (!source.open(QIODevice::ReadOnly)) {
@@ -164,11 +166,29 @@ bool OwnBroker::writePasswords(const QString &labPasswordFile)
             QStringLiteral("the lab's password file %1: %2").arg(labPasswordFile, checked.error);
         return false;
     }
-    // meterlab's own login, a new password each run, under a name no lab file holds.
-    user_ = "meterlab-" + RandomHex(4);
+    for (const QByteArray &reader : readers) {
+        if (!checked.users.contains(reader)) {
+            error_ = QStringLiteral("--lab-reader %1 is not a user of the lab's password file %2")
+                         .arg(QString::fromUtf8(reader), labPasswordFile);
+            return false;
+        }
+    }
+    // A user named so would read and write every bench's Home Assistant topics (the ACL's
+    // "%u/#"): that is a reader's right, not a bench's.
+    const QByteArray homeAssistant = "homeassistant";
+    if (checked.users.contains(homeAssistant) && !readers.contains(homeAssistant)) {
+        error_ = QStringLiteral("the lab's password file %1 names the user homeassistant: give "
+                                "--lab-reader homeassistant, or another name")
+                     .arg(labPasswordFile);
+        return false;
+    }
+    // meterlab's own login, a new password each run, under the prefix's name, which no lab file
+    // holds: the ACL gives that user the whole lab. The same name every run, so that the session
+    // the broker restored for meterlab keeps its rights (a session's user is restored with it).
+    user_ = OwnPrefix;
     password_ = RandomHex(16);
-    users_ = checked.users;
-    users_.append(user_);
+    access_.benches = checked.users;
+    access_.readers = readers;
     const QString path = directory_ + QStringLiteral("/passwords");
     if (!writePrivateFile(path, *checked.lines + user_ + ':' + *password_ + '\n')) {
         error_ = QStringLiteral("cannot write %1").arg(path);

@@ -27,8 +27,9 @@ class OwnBroker : public QObject
     ~OwnBroker() override;
 
     // Writes the files and starts the broker, returning once it accepts connections. false with
-    // Error() telling why. labPasswordFile: empty, or every client logs in.
-    bool Start(const QString &labPasswordFile);
+    // Error() telling why. labPasswordFile: empty, or every client logs in; readers: users of
+    // that file who read the whole lab.
+    bool Start(const QString &labPasswordFile, const QList<QByteArray> &readers = {});
     // SIGTERM (the broker saves its sessions), a bounded wait, then SIGKILL.
     void Stop();
 
@@ -44,8 +45,8 @@ class OwnBroker : public QObject
     void Said(const QString &line);
 
   private:
-    bool writeFiles(const QString &labPasswordFile);
-    bool writePasswords(const QString &labPasswordFile);
+    bool writeFiles(const QString &labPasswordFile, const QList<QByteArray> &readers);
+    bool writePasswords(const QString &labPasswordFile, const QList<QByteArray> &readers);
     bool launch();
     bool waitUntilRunning();
     void readLog();
@@ -60,7 +61,7 @@ class OwnBroker : public QObject
     quint16 port_ = 0;
     bool passwords_ = false;
     QByteArray user_;
-    QList<QByteArray> users_; // of the lab's password file, and meterlab's own
+    LabAccess access_;
     std::optional<QByteArray> password_;
     bool stopping_ = false;
     int restarts_ = 0;

@@ -4,10 +4,11 @@ namespace lab
 {
 
 QString StartupLines(const QString &hostName, quint16 pagePort,
-                     const platform::mqtt::BrokerUrl &broker)
+                     const platform::mqtt::BrokerUrl &broker, bool benchesLogIn)
 {
     platform::mqtt::BrokerUrl bench = broker;
-    bench.user.clear(); // each bench logs in as itself
+    // Each bench logs in as itself, never as meterlab.
+    bench.user = benchesLogIn ? QStringLiteral("<bench>") : QString();
     return QStringLiteral("lab page: http://%1:%2/\nbenches publish with: quadmeter --publish "
                           "%3/<bench>\n")
         .arg(hostName)

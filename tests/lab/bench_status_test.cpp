@@ -89,8 +89,9 @@ TEST_P(StatusTiming, FollowsStatusTopicAndReadingPace)
             ASSERT_EQ(state.Take(topic("b", 0), payload(0, own, 100), 0, Start + s.at),
                       lab::LabState::Outcome::Reading);
         } else if (!message.isEmpty()) {
-            ASSERT_EQ(state.Take("lab/b/status", message, 0, Start + s.at),
-                      lab::LabState::Outcome::Status);
+            const auto outcome = state.Take("lab/b/status", message, 0, Start + s.at);
+            ASSERT_TRUE(outcome == lab::LabState::Outcome::Status ||
+                        outcome == lab::LabState::Outcome::StatusWithoutBench);
         }
         state.Tick(Start + s.at);
         EXPECT_EQ(statusOf(state), QString::fromLatin1(s.expectedStatus)) << "at " << s.at;
@@ -122,15 +123,17 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"slowBenchStaleAfterFivePeriods", 2000,
                    then(readingsEvery(2000, 17), Step{32'000 + 9999, "", "online"},
                         Step{32'000 + 10'000, "", "stale"})},
-        StatusCase{"onlineWithoutReadingsIsStale", 50, {{0, "online", "stale"}}},
-        StatusCase{"offlineBeforeAnyReading", 50, {{0, "offline", "offline"}}},
+        // A bench appears with its first reading, never by a status alone.
+        StatusCase{"statusBeforeAnyReadingMakesNoBench",
+                   50,
+                   {{0, "online", ""}, {10, "offline", ""}, {20, "reading", "online"}}},
         StatusCase{"offlineAtOnceThenBackByAReading", 50,
                    then(readingsEvery(50, 5), Step{210, "offline", "offline"},
                         Step{220, "", "offline"}, Step{5000, "online", "stale"},
                         Step{5010, "reading", "online"})},
-        StatusCase{"readingAfterOfflineWithoutOnline",
-                   50,
-                   {{0, "offline", "offline"}, {100, "reading", "online"}}},
+        StatusCase{"readingAfterOfflineWithoutOnline", 50,
+                   then(readingsEvery(50, 2), Step{100, "offline", "offline"},
+                        Step{200, "reading", "online"})},
         StatusCase{"onlineAgainKeepsFreshReadings", 50,
                    then(readingsEvery(50, 3), Step{110, "online", "online"})}),
     [](const auto &info) { return std::string(info.param.name); });

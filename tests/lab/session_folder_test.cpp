@@ -67,7 +67,8 @@ class SessionFolder : public testing::Test
                   Outcome::Reading);
         ASSERT_EQ(state.Take(topic("ñandú", -1), payload(-1, Start + 55, 65535), 0, Start + 60),
                   Outcome::Reading);
-        ASSERT_EQ(state.Take("lab/quiet/status", "online", 0, Start + 60), Outcome::Status);
+        ASSERT_EQ(state.Take("lab/quiet/status", "online", 0, Start + 60),
+                  Outcome::StatusWithoutBench);
         state.TakeBatch(Start + 100);
     }
 
@@ -99,12 +100,11 @@ TEST_F(SessionFolder, LabCsvAndRecordsHoldTheRecordsOwnLines)
               "time,input,reading,volts\n" + csvLine(2, Start + 10, 1023));
     EXPECT_EQ(contents(dir + "/benches/0003 ñandú.csv"),
               "time,input,reading,volts\n" + csvLine(-1, Start + 55, 65535));
-    EXPECT_EQ(contents(dir + "/benches/0004 quiet.csv"), "time,input,reading,volts\n")
-        << "a bench without readings has its empty record";
+    EXPECT_FALSE(QFileInfo::exists(dir + "/benches/0004 quiet.csv")) << "a status makes no bench";
     EXPECT_FALSE(state.BenchCsvPath("unknown"));
 
     EXPECT_EQ(contents(dir + "/benches.tsv"),
-              "0001\tbench3\n0002\ta%2C%22b%22\n0003\t%C3%B1and%C3%BA\n0004\tquiet\n");
+              "0001\tbench3\n0002\ta%2C%22b%22\n0003\t%C3%B1and%C3%BA\n");
     EXPECT_EQ(QFileInfo(dir).permissions() & 0x0077, 0) << "the owner's only";
 }
 
@@ -134,7 +134,7 @@ TEST_F(SessionFolder, ARestartedLabContinuesTheSession)
     EXPECT_EQ(state.Take(topic("new", 3), payload(3, Start + 100, 9), 0, Start + 300),
               Outcome::Reading);
     state.TakeBatch(Start + 350);
-    EXPECT_EQ(state.BenchCsvPath("new"), dir + "/benches/0005 new.csv");
+    EXPECT_EQ(state.BenchCsvPath("new"), dir + "/benches/0004 new.csv");
     EXPECT_TRUE(contents(dir + "/lab.csv")
                     .endsWith("ñandú," + csvLine(-1, Start + 55, 65535) + "bench3," +
                               csvLine(1, Start + 100, 8) + "new," + csvLine(3, Start + 100, 9)));

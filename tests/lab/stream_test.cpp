@@ -106,7 +106,8 @@ TEST(Snapshot, EveryBenchWithItsSparkline)
     for (int i = 0; i <= 630; ++i)
         state.Take(topic("b", 1), payload(1, Start + i * 1000, std::uint16_t(i)), 0,
                    Start + i * 1000);
-    state.Take("lab/quiet/status", "online", 0, Start);
+    state.Take(topic("quiet", 2), payload(2, Start, 7), 0, Start);
+    state.Tick(Start + 630'000);
     state.TakeBatch(Start + 630'000);
 
     const QJsonObject snap = parsed(state.SnapshotJson(Start + 630'010));
@@ -126,8 +127,6 @@ TEST(Snapshot, EveryBenchWithItsSparkline)
     EXPECT_EQ(spark.last().toArray(), point(Start + 630'000, 630));
     const QJsonObject quiet = benches[1].toObject();
     EXPECT_EQ(quiet.value("status").toString(), "stale");
-    EXPECT_EQ(quiet.value("inputs").toArray(), QJsonArray());
-    EXPECT_EQ(quiet.value("spark").toObject(), QJsonObject());
 }
 
 TEST(Replay, SinceGivesEveryMessageAfterOrNothing)

@@ -36,8 +36,8 @@ class UntrustedMessage : public testing::TestWithParam<MessageCase>
 {
 };
 
-// Each message on its own: what becomes of it and what it counts. Nothing but a reading or a
-// status makes a bench.
+// Each message on its own: what becomes of it and what it counts. Nothing but a reading makes a
+// bench.
 TEST_P(UntrustedMessage, TakenOrIgnoredAndCounted)
 {
     const MessageCase &c = GetParam();
@@ -47,7 +47,7 @@ TEST_P(UntrustedMessage, TakenOrIgnoredAndCounted)
     if (c.counted)
         expected.*c.counted = 1;
     EXPECT_EQ(state.Ignored(), expected);
-    const bool makesBench = c.outcome == Outcome::Reading || c.outcome == Outcome::Status;
+    const bool makesBench = c.outcome == Outcome::Reading;
     const QJsonArray benches =
         QJsonDocument::fromJson(state.BenchesJson()).object().value("benches").toArray();
     EXPECT_EQ(benches.size(), makesBench ? 1 : 0);
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
     Lab, UntrustedMessage,
     testing::Values(
         MessageCase{"reading", topic("b", 0), Reading, 0, Outcome::Reading},
-        MessageCase{"status", "lab/b/status", "offline", 0, Outcome::Status},
+        MessageCase{"statusOfNoBench", "lab/b/status", "offline", 0, Outcome::StatusWithoutBench},
         MessageCase{"markupName", topic("<img src=x onerror=alert(1)>", 0), Reading, 0,
                     Outcome::Reading},
         MessageCase{"notOurs", "other/b/A0", Reading, 0, Outcome::NotOurs},
@@ -92,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     &lab::IgnoredCounts::badPayloads},
         MessageCase{"badStatus", "lab/b/status", "maybe", 0, Outcome::BadPayload,
                     &lab::IgnoredCounts::badPayloads},
-        MessageCase{"emptyStatus", "lab/b/status", "", 0, Outcome::BadPayload,
-                    &lab::IgnoredCounts::badPayloads}),
+        MessageCase{"emptyStatusClearsARetainedOne", "lab/b/status", "", 0, Outcome::Cleared}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Redeliveries and resends: an exact repeat of a recent reading of the input is kept out of the
@@ -141,7 +140,8 @@ TEST(BenchLimit, The501stBenchIsIgnoredCountedAndSaidOnce)
     EXPECT_TRUE(state.TakeNotices().isEmpty());
 
     EXPECT_EQ(state.Take(topic("bench501", 0), Reading, 0, Start), Outcome::IgnoredBench);
-    EXPECT_EQ(state.Take("lab/bench501/status", "online", 0, Start), Outcome::IgnoredBench);
+    EXPECT_EQ(state.Take("lab/bench501/status", "online", 0, Start), Outcome::StatusWithoutBench)
+        << "a status takes no place";
     EXPECT_EQ(state.Take(topic("bench502", 0), Reading, 0, Start), Outcome::IgnoredBench);
     EXPECT_EQ(state.Ignored().ignoredBenches, 2u) << "distinct names";
     const QStringList notices = state.TakeNotices();
@@ -165,14 +165,14 @@ TEST(BenchLimit, AFloodOfNamesCountsMessagesPastAThousand)
 {
     lab::LabState state("lab", {});
     for (int i = 1; i <= 500; ++i)
-        state.Take("lab/" + benchName(i) + "/status", "online", 0, Start);
+        state.Take(topic(benchName(i), 0), Reading, 0, Start);
     for (int i = 501; i <= 1500; ++i)
-        state.Take("lab/" + benchName(i) + "/status", "online", 0, Start);
+        state.Take(topic(benchName(i), 0), Reading, 0, Start);
     EXPECT_EQ(state.Ignored().ignoredBenches, 1000u);
-    state.Take("lab/bench600/status", "online", 0, Start); // remembered
+    state.Take(topic("bench600", 0), Reading, 0, Start); // remembered
     EXPECT_EQ(state.Ignored().ignoredBenches, 1000u);
-    state.Take("lab/bench5000/status", "online", 0, Start);
-    state.Take("lab/bench5000/status", "online", 0, Start);
+    state.Take(topic("bench5000", 0), Reading, 0, Start);
+    state.Take(topic("bench5000", 0), Reading, 0, Start);
     EXPECT_EQ(state.Ignored().ignoredBenches, 1002u) << "past a thousand names, each message";
 }
 

@@ -30,9 +30,9 @@ class MeterlabProcess
     bool WaitStarted();
     quint16 PagePort() const { return pagePort_; }
     quint16 BrokerPort() const { return brokerPort_; }
+    qint64 Pid() const { return process_.processId(); }
     QStringList Lines() const { return lines_; }
     QString Errors();
-    qint64 Pid() const { return process_.processId(); }
     // SIGTERM and the exit status; -1 when it did not end by itself.
     int Stop();
     // The exit status once it ended by itself; -1 when it did not.

@@ -5,14 +5,17 @@
 // nothing else.
 #include "core/reading.h"
 #include "core/record_line.h"
+#include "lab/session_folder.h"
 #include "publish/reading_message.h"
 #include "tests/meterlab/lab_client.h"
 #include "tests/meterlab/test_client.h"
 #include "tests/support/boardsim_process.h"
 #include "tests/support/event_wait.h"
+#include "tests/support/free_port.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/record_file.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -24,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -101,9 +106,10 @@ class Meterlab : public testing::Test
     }
     QString StateHome() const { return dir_.filePath(QStringLiteral("state")); }
     QStringList PageArgs() const { return {"--page-dir", dir_.filePath(QStringLiteral("page"))}; }
-    void Start(QStringList args = {})
+    void Start(QStringList args = {},
+               QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
     {
-        lab_ = std::make_unique<MeterlabProcess>(StateHome(), PageArgs() + args);
+        lab_ = std::make_unique<MeterlabProcess>(StateHome(), PageArgs() + args, env);
         ASSERT_TRUE(lab_->WaitStarted()) << lab_->Errors().toStdString();
     }
     quint16 Page() const { return lab_->PagePort(); }
@@ -365,6 +371,35 @@ TEST_F(Meterlab, AReadingsTimeCannotPoisonABench)
     EXPECT_TRUE(WaitUntil([&] { return lastReading(Page(), "b", "A0") == 105; }, Bound));
 }
 
+// The statuses of the "locker" benches the lab's broker holds retained, as a client subscribing
+// now gets them: the marker published after the subscription comes after every one of them.
+QList<QByteArray> retainedLockers(quint16 brokerPort)
+{
+    TestClient look(brokerPort);
+    if (look.WaitConnected() != 0 || !look.Subscribe("lab/+/status") ||
+        !look.Publish("lab/retained-marker/status", "offline") ||
+        !WaitUntil([&] { return look.Topics().contains("lab/retained-marker/status"); }, Bound))
+        return {"(no answer)"};
+    QList<QByteArray> lockers;
+    for (const QByteArray &topic : look.Topics()) {
+        if (topic.startsWith("lab/locker"))
+            lockers << topic;
+    }
+    return lockers;
+}
+
+QStringList benchNames(quint16 pagePort)
+{
+    QStringList names;
+    for (const QJsonValue &bench : HttpGet(pagePort, "/api/benches")
+                                       .Json()
+                                       .object()
+                                       .value(QStringLiteral("benches"))
+                                       .toArray())
+        names << bench.toObject().value(QStringLiteral("name")).toString();
+    return names;
+}
+
 // Benches as students run them: boardsim and meterlog --publish, each with its own record.
 class MeterlabBenches : public Meterlab
 {
@@ -377,7 +412,7 @@ class MeterlabBenches : public Meterlab
         QByteArray errors;
     };
 
-    void StartBench(const QString &name, const QString &url)
+    void StartBench(const QString &name, const QString &url, const QStringList &extra = {})
     {
         Bench bench;
         bench.name = name;
@@ -386,8 +421,9 @@ class MeterlabBenches : public Meterlab
         bench.record = dir_.filePath(name + QStringLiteral(".csv"));
         bench.logger = std::make_unique<QProcess>();
         bench.logger->start(QStringLiteral(METERLOG_PATH),
-                            {"--device", bench.board->Path(), "--output", bench.record, "--publish",
-                             url + QLatin1Char('/') + name});
+                            QStringList{"--device", bench.board->Path(), "--output", bench.record,
+                                        "--publish", url + QLatin1Char('/') + name} +
+                                extra);
         ASSERT_TRUE(bench.logger->waitForStarted());
         benches_.push_back(std::move(bench));
     }
@@ -417,14 +453,15 @@ class MeterlabBenches : public Meterlab
         }
         return true;
     }
-    // Every logger back on the broker after it went away, as each says on standard error.
-    bool BenchesConnectedAgain()
+    // Every logger back on the broker after it went away (the times-th time), as each says on
+    // standard error.
+    bool BenchesConnectedAgain(int times = 1)
     {
         return WaitUntil(
             [&] {
                 for (Bench &bench : benches_) {
                     bench.errors += bench.logger->readAllStandardError();
-                    if (!bench.errors.contains("connected again"))
+                    if (bench.errors.count("connected again") < times)
                         return false;
                 }
                 return true;
@@ -661,6 +698,317 @@ TEST_F(MeterlabBenches, NewSessionStartsCleanAndLosesNothing)
             << lab_->Errors().toStdString();
         EXPECT_EQ(before.size() + since.size(), record.size()) << bench.name.toStdString();
     }
+}
+
+// meterlab's own broker through restarts of meterlab and of the broker, with a session of earlier
+// today big enough to take meterlab seconds to read back: the benches reconnect to the broker
+// before meterlab does, and what they publish meanwhile must wait there for meterlab.
+class MeterlabRestarts : public MeterlabBenches
+{
+  protected:
+    // 1.5 million readings: about a second to read back on a quiet machine, more than the
+    // benches' first wait before they knock again.
+    static constexpr int EarlierBenches = 200;
+    static constexpr int EarlierReadings = 7500; // each
+
+    void SetUp() override
+    {
+        MeterlabBenches::SetUp();
+        brokerPort_ = FreeLoopbackPort();
+        ASSERT_NE(brokerPort_, 0);
+        env_.insert(QStringLiteral("METERLAB_BROKER_PORT"), QString::number(brokerPort_));
+        ASSERT_NO_FATAL_FAILURE(writeEarlierSession());
+    }
+
+    // Today's session as an earlier meterlab left it, written straight into its folder.
+    void writeEarlierSession()
+    {
+        const QString stateFolder = StateHome() + QStringLiteral("/meters/lab");
+        ASSERT_TRUE(QDir().mkpath(stateFolder));
+        ASSERT_TRUE(QFile::setPermissions(stateFolder,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        lab::SessionFolder folder(stateFolder + QStringLiteral("/session-") +
+                                  QDate::currentDate().toString(Qt::ISODate));
+        ASSERT_TRUE(folder.Error().isEmpty()) << folder.Error().toStdString();
+        const std::int64_t from = QDateTime::currentMSecsSinceEpoch() - 3'600'000;
+        for (int b = 1; b <= EarlierBenches; ++b) {
+            const QByteArray name = "earlier" + QByteArray::number(b);
+            folder.AddBench(b, name);
+            for (int i = 0; i < EarlierReadings; ++i) {
+                const auto reading = std::uint16_t(i % 1024);
+                folder.AddReading(b, name,
+                                  core::RecordEntry{from + i * 100, 60, i % 4, reading,
+                                                    core::ReadingToVolts(std::uint8_t(reading >> 8),
+                                                                         std::uint8_t(reading))});
+            }
+        }
+        folder.Flush();
+        // Only the benches' records are read back: /lab.csv may stay as short as the run's.
+        QFile lab(folder.LabCsvPath());
+        ASSERT_TRUE(lab.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lab.write("bench,time,input,reading,volts\n");
+    }
+
+    // The lab's own broker, a child of meterlab.
+    pid_t ownBrokerPid() const
+    {
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> after = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (text.contains("(mosquitto)") && after.value(1).toLongLong() == lab_->Pid())
+                return pid_t(entry.toInt());
+        }
+        return 0;
+    }
+
+    // Three benches publish while meterlab is stopped and started again (its broker with it),
+    // then while its broker is killed and started again by meterlab. Every reading a logger had
+    // confirmed is in /lab.csv once.
+    void RunRestarts(const QStringList &labArgs, const std::function<QString(int)> &urlOf,
+                     const std::function<QStringList(int)> &benchArgs)
+    {
+        Start(labArgs, env_);
+        ASSERT_EQ(lab_->BrokerPort(), brokerPort_);
+        ASSERT_NO_FATAL_FAILURE(startThreeBenches(urlOf, benchArgs));
+
+        ASSERT_EQ(lab_->Stop(), 0) << lab_->Errors().toStdString();
+        Start(labArgs, env_);
+        ASSERT_TRUE(BenchesConnectedAgain(1));
+        ASSERT_TRUE(WaitUntil([&] { return recordsHold(60); }, Bound));
+
+        const pid_t broker = ownBrokerPid();
+        ASSERT_NE(broker, 0);
+        ASSERT_EQ(::kill(broker, SIGKILL), 0);
+        ASSERT_TRUE(
+            WaitUntil([&] { return lab_->Errors().contains(QLatin1String("runs again")); }, Bound))
+            << lab_->Errors().toStdString();
+        ASSERT_TRUE(BenchesConnectedAgain(2));
+        ASSERT_TRUE(WaitUntil([&] { return recordsHold(100); }, Bound));
+        StopBenches();
+        sayTally();
+        ExpectLabEqualsRecords();
+    }
+
+    void startThreeBenches(const std::function<QString(int)> &urlOf,
+                           const std::function<QStringList(int)> &benchArgs)
+    {
+        for (int b = 1; b <= 3; ++b)
+            StartBench(QStringLiteral("bench%1").arg(b), urlOf(b), benchArgs(b));
+        ASSERT_TRUE(WaitUntil([&] { return recordsHold(20); }, Bound));
+    }
+
+    // Each bench's password in a file of its own, and the lab's file of them all.
+    QString writePasswords()
+    {
+        QByteArray lines;
+        for (int b = 1; b <= 3; ++b) {
+            lines += "bench" + QByteArray::number(b) + ':' + benchPassword(b) + '\n';
+            write(passwordFile(b), benchPassword(b));
+        }
+        const QString passwords = dir_.filePath(QStringLiteral("lab-passwords"));
+        write(passwords, lines);
+        return passwords;
+    }
+    static QByteArray benchPassword(int b) { return "pw-" + QByteArray::number(b * 7919); }
+    QString passwordFile(int b) const { return dir_.filePath(QStringLiteral("pw%1").arg(b)); }
+
+    // The run's figures per bench, for the log: what the logger confirmed, what the lab holds.
+    void sayTally()
+    {
+        QByteArray lab;
+        // Whatever the broker still holds comes in within the wait: the figures are the end's.
+        WaitUntil(
+            [&] {
+                lab = HttpGet(Page(), "/lab.csv").body;
+                for (const Bench &bench : benches_) {
+                    if (labLines(lab, bench.name).size() < recordLines(bench.record).size())
+                        return false;
+                }
+                return true;
+            },
+            std::chrono::milliseconds(5000));
+        for (const Bench &bench : benches_) {
+            const QList<QByteArray> record = recordLines(bench.record);
+            const QList<QByteArray> taken = labLines(lab, bench.name);
+            qsizetype missing = 0, repeated = 0;
+            for (const QByteArray &line : record) {
+                const qsizetype count = taken.count(line);
+                missing += count == 0;
+                repeated += count > 1 ? count - 1 : 0;
+            }
+            std::printf("%s: confirmed %lld, in /lab.csv %lld, missing %lld, repeated %lld\n",
+                        qPrintable(bench.name), qlonglong(record.size()), qlonglong(taken.size()),
+                        qlonglong(missing), qlonglong(repeated));
+        }
+    }
+
+    quint16 brokerPort_ = 0;
+    QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
+};
+
+TEST_F(MeterlabRestarts, NothingLostOnItsOwnBrokerOpenToAll)
+{
+    const auto url = [&](int) {
+        return QStringLiteral("mqtt://127.0.0.1:%1/lab").arg(brokerPort_);
+    };
+    RunRestarts({}, url, [](int) { return QStringList(); });
+    EXPECT_TRUE(lab_->Errors().contains(
+        QLatin1String("anyone on the lab's network can publish as any bench; "
+                      "--lab-password-file FILE makes each bench log in")))
+        << lab_->Errors().toStdString();
+}
+
+TEST_F(MeterlabRestarts, NothingLostOnItsOwnBrokerWithLogins)
+{
+    const QString passwords = writePasswords();
+    const auto url = [&](int b) {
+        return QStringLiteral("mqtt://bench%1@127.0.0.1:%2/lab").arg(b).arg(brokerPort_);
+    };
+    RunRestarts({"--lab-password-file", passwords}, url, [&](int b) {
+        return QStringList{"--password-file", passwordFile(b)};
+    });
+    EXPECT_FALSE(lab_->Errors().contains(QLatin1String("anyone on the lab's network")));
+}
+
+// A broker of the lab's own, configured as the README says (persistence, logins, meterlab's
+// read right a "pattern" line), restarted while meterlab is away: the benches are back on it
+// before meterlab has read its session back. (Stopped, not killed: a broker killed would lose
+// what it confirmed since its last save, which no reader can help.)
+TEST_F(MeterlabRestarts, NothingLostOnABrokerOfTheLabsOwn)
+{
+    BrokerSetup setup = BrokerSetup::Durable();
+    setup.users = {{"lab", "pw-meterlab"}};
+    for (int b = 1; b <= 3; ++b)
+        setup.users.append({"bench" + QByteArray::number(b), benchPassword(b)});
+    setup.acl = "pattern read %u/#\npattern write lab/%u/#\n";
+    MosquittoBroker broker(setup);
+    ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
+    writePasswords();
+    write(dir_.filePath(QStringLiteral("pw-meterlab")), "pw-meterlab");
+    const QStringList viaBroker{"--broker",
+                                broker.Url(QStringLiteral("lab"), QStringLiteral("lab")),
+                                "--password-file", dir_.filePath(QStringLiteral("pw-meterlab"))};
+    Start(viaBroker);
+    ASSERT_NO_FATAL_FAILURE(startThreeBenches(
+        [&](int b) { return broker.Url(QStringLiteral("lab"), QStringLiteral("bench%1").arg(b)); },
+        [&](int b) {
+            return QStringList{"--password-file", passwordFile(b)};
+        }));
+
+    ASSERT_EQ(lab_->Stop(), 0) << lab_->Errors().toStdString();
+    broker.Stop();
+    ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
+    ASSERT_TRUE(BenchesConnectedAgain(1));
+    ASSERT_TRUE(WaitUntil([&] { return recordsHold(50); }, Bound));
+    Start(viaBroker);
+    ASSERT_TRUE(WaitUntil([&] { return recordsHold(90); }, Bound));
+    StopBenches();
+    sayTally();
+    ExpectLabEqualsRecords();
+}
+
+// 500 "online" statuses left retained in the lab's broker by anyone take none of the lab's 500
+// places, live or brought back by a restart; a real bench is shown beside them, and a new
+// session clears them from the broker.
+TEST_F(MeterlabBenches, RetainedStatusesNeverLockTheLab)
+{
+    // One port across the restarts, so that the bench finds the lab again.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("METERLAB_BROKER_PORT"), QString::number(FreeLoopbackPort()));
+    Start({}, env);
+    {
+        TestClient locker(lab_->BrokerPort());
+        ASSERT_EQ(locker.WaitConnected(), 0);
+        for (int i = 0; i < 500; ++i)
+            ASSERT_TRUE(
+                locker.Publish("lab/locker" + QByteArray::number(i) + "/status", "online", true));
+    }
+    StartBench(QStringLiteral("bench1"),
+               QStringLiteral("mqtt://127.0.0.1:%1/lab").arg(lab_->BrokerPort()));
+    ASSERT_TRUE(WaitUntil([&] { return statusOf(Page(), "bench1") == "online"; }, Bound))
+        << benchNames(Page()).size() << " benches; " << lab_->Errors().toStdString();
+    EXPECT_EQ(benchNames(Page()), QStringList{"bench1"});
+
+    // Started again, meterlab's subscription brings the 500 back, retained: still no place.
+    ASSERT_EQ(lab_->Stop(), 0) << lab_->Errors().toStdString();
+    Start({}, env);
+    {
+        TestClient marker(lab_->BrokerPort());
+        ASSERT_EQ(marker.WaitConnected(), 0);
+        ASSERT_TRUE(marker.Publish("lab/marker/A0",
+                                   readingPayload(0, 5, QDateTime::currentMSecsSinceEpoch())));
+        ASSERT_TRUE(WaitUntil([&] { return lastReading(Page(), "marker", "A0") == 5; }, Bound));
+    }
+    EXPECT_EQ(benchNames(Page()), (QStringList{"bench1", "marker"}));
+    EXPECT_EQ(retainedLockers(lab_->BrokerPort()).size(), 500);
+
+    // A new lesson: the broker forgets them; only a bench that publishes comes back.
+    ASSERT_EQ(lab_->Stop(), 0) << lab_->Errors().toStdString();
+    Start({"--new-session"}, env);
+    QList<QByteArray> retained;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            retained = retainedLockers(lab_->BrokerPort());
+            return retained.isEmpty();
+        },
+        Bound))
+        << retained.size() << " retained, the first " << retained.value(0).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return benchNames(Page()).contains("bench1"); }, Bound));
+    for (const QString &name : benchNames(Page()))
+        EXPECT_FALSE(name.startsWith(QLatin1String("locker"))) << name.toStdString();
+    StopBenches();
+}
+
+// With logins, a bench writes only under its own name and reads nothing of the lab; meterlab and
+// the readers the teacher names read every bench, Home Assistant's discovery included.
+TEST_F(MeterlabBenches, EachBenchWritesOnlyAsItselfAndReadersReadAll)
+{
+    write(dir_.filePath(QStringLiteral("lab-passwords")),
+          "ana:pw-ana\nbob:pw-bob\ncy:pw-cy\nha:pw-ha\n");
+    write(dir_.filePath(QStringLiteral("pw-ana")), "pw-ana");
+    Start({"--lab-password-file", dir_.filePath(QStringLiteral("lab-passwords")), "--lab-reader",
+           "ha"});
+    TestClient reader(lab_->BrokerPort(), "ha", "pw-ha");
+    ASSERT_EQ(reader.WaitConnected(), 0);
+    ASSERT_TRUE(reader.Subscribe("lab/#"));
+    ASSERT_TRUE(reader.Subscribe("homeassistant/#"));
+
+    // A real bench announced to Home Assistant: its readings and discovery reach the reader.
+    StartBench(QStringLiteral("ana"),
+               QStringLiteral("mqtt://ana@127.0.0.1:%1/lab").arg(lab_->BrokerPort()),
+               {"--password-file", dir_.filePath(QStringLiteral("pw-ana")), "--announce",
+                "homeassistant"});
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return reader.Topics().contains("homeassistant/sensor/lab_ana/A0/config") &&
+                   reader.Topics().contains("lab/ana/A0");
+        },
+        Bound))
+        << reader.Topics().size() << " topics";
+    ASSERT_TRUE(WaitUntil([&] { return statusOf(Page(), "ana") == "online"; }, Bound));
+
+    // cy as bob, and reading the lab: neither goes through.
+    TestClient cy(lab_->BrokerPort(), "cy", "pw-cy");
+    ASSERT_EQ(cy.WaitConnected(), 0);
+    ASSERT_TRUE(cy.Subscribe("lab/#"));
+    ASSERT_TRUE(cy.Subscribe("cy/#"));
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(cy.Publish("lab/bob/A0", readingPayload(0, 1, now)));
+    ASSERT_TRUE(cy.Publish("homeassistant/sensor/lab_bob/A0/config", "{}"));
+    ASSERT_TRUE(cy.Publish("lab/cy/A3", readingPayload(3, 3, now)));
+    ASSERT_TRUE(cy.Publish("cy/marker", "after"));
+    // Their own reading, published after, comes after what would have gone through.
+    ASSERT_TRUE(WaitUntil([&] { return lastReading(Page(), "cy", "A3") == 3; }, Bound));
+    EXPECT_FALSE(benchNames(Page()).contains("bob"));
+    ASSERT_TRUE(WaitUntil([&] { return reader.Topics().contains("lab/cy/A3"); }, Bound));
+    EXPECT_FALSE(reader.Topics().contains("lab/bob/A0"));
+    EXPECT_FALSE(reader.Topics().contains("homeassistant/sensor/lab_bob/A0/config"));
+    ASSERT_TRUE(WaitUntil([&] { return cy.Topics().contains("cy/marker"); }, Bound));
+    EXPECT_EQ(cy.Topics(), QList<QByteArray>{"cy/marker"}) << "cy reads nothing of the lab";
+    StopBenches();
 }
 
 } // namespace

@@ -58,6 +58,19 @@ TEST(MeterlabOptions, TakesBrokerListenSessionAndPage)
     EXPECT_EQ(fromEnvironment.options->broker->password, QByteArray("env-pw"));
 }
 
+TEST(MeterlabOptions, LabReadersAreUsersOfTheLabPasswordFile)
+{
+    QTemporaryDir dir;
+    QFile passwords(dir.filePath(QStringLiteral("lab")));
+    ASSERT_TRUE(passwords.open(QIODevice::WriteOnly));
+    passwords.write("ana:pw\ntelegraf:pw\nha:pw\n");
+    passwords.close();
+    const auto parsed = parse({"--lab-password-file", passwords.fileName(), "--lab-reader",
+                               "telegraf", "--lab-reader", "ha"});
+    ASSERT_TRUE(parsed.options) << parsed.error.toStdString();
+    EXPECT_EQ(parsed.options->labReaders, (QList<QByteArray>{"telegraf", "ha"}));
+}
+
 TEST(MeterlabOptions, ListenAddressForms)
 {
     const struct {
@@ -93,8 +106,8 @@ TEST(MeterlabOptions, HelpAndVersionByEitherName)
         EXPECT_EQ(parse({name}).options->action, LabOptions::Action::Version) << name;
     const QString help = lab::HelpText();
     for (const char *shown :
-         {"--broker <URL>", "--listen <[ADDR:]PORT>", "--lab-password-file", "--new-session",
-          "--page-dir <DIR>", "--password-file <FILE>", "2 wrong command line",
+         {"--broker <URL>", "--listen <[ADDR:]PORT>", "--lab-password-file", "--lab-reader <USER>",
+          "--new-session", "--page-dir <DIR>", "--password-file <FILE>", "2 wrong command line",
           "4 its own broker did not start", "6 the broker of --broker"})
         EXPECT_TRUE(help.contains(QLatin1String(shown))) << shown;
 }
@@ -137,6 +150,9 @@ TEST(MeterlabOptions, RefusesWhatItCannotDo)
          {"--broker", "mqtt://h/lab", "--lab-password-file", missing},
          "--lab-password-file is for meterlab's own broker; a broker given by --broker keeps its "
          "own logins"},
+        {"LabReaderWithoutLabPasswords",
+         {"--lab-reader", "telegraf"},
+         "--lab-reader names a user of --lab-password-file"},
         {"NewSessionTakesNoValue",
          {"--new-session=yes"},
          "Unexpected value after '--new-session'."},

@@ -7,6 +7,7 @@
 #include "meterlab/request_path.h"
 #include "meterlab/startup_lines.h"
 #include "meterlab/state_folder.h"
+#include "publish/home_assistant.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,10 +112,30 @@ TEST(OwnBrokerConfig, QueuesForALabAndLimitsClientsToThePrefix)
     EXPECT_TRUE(
         closed.contains("\nallow_anonymous false\npassword_file /state/broker/passwords\n"));
     EXPECT_TRUE(closed.endsWith("\nlistener 40001 127.0.0.1\n"));
-    EXPECT_EQ(lab::BrokerAcl("lab", {}), "topic readwrite lab/#\n");
-    EXPECT_EQ(lab::BrokerAcl("lab", {"ana", "meterlab-1f"}),
-              "topic readwrite lab/#\nuser ana\ntopic readwrite lab/#\n"
-              "user meterlab-1f\ntopic readwrite lab/#\n");
+}
+
+// The rights of meterlab and the benches are "pattern" lines, which Mosquitto also weighs for a
+// session it restored before its client came back ("topic" lines would lose what the benches
+// publish meanwhile); a named reader's own lines are "topic" lines.
+TEST(OwnBrokerConfig, AccessByPatternsForTheLabAndTopicsForReaders)
+{
+    lab::LabAccess open;
+    EXPECT_EQ(lab::BrokerAcl(open), "pattern readwrite lab/#\npattern readwrite homeassistant/#\n");
+
+    lab::LabAccess logins;
+    logins.logins = true;
+    logins.benches = {"ana", "ñu", "telegraf"};
+    logins.readers = {"telegraf"};
+    EXPECT_EQ(lab::BrokerAcl(logins),
+              "pattern readwrite %u/#\n"
+              "pattern write lab/%u/#\n"
+              "pattern read homeassistant/status\n"
+              "user ana\ntopic write homeassistant/sensor/lab_ana/#\n"
+              "user ñu\ntopic write homeassistant/sensor/" +
+                  platform::mqtt::HomeAssistantNodeId("lab/ñu") +
+                  "/#\n"
+                  "user telegraf\ntopic read lab/#\ntopic read homeassistant/#\n"
+                  "topic write homeassistant/status\n");
 }
 
 TEST(OwnBrokerConfig, LabPasswordLines)
@@ -131,6 +152,11 @@ TEST(OwnBrokerConfig, LabPasswordLines)
         {"ana:pw\n:pw\n", "line 2 is not user:password"},
         {"ana:\n", "line 1 has an empty password"},
         {"a na:pw\n", "the user name on line 1 holds a space or a control character"},
+        {"ana:pw\nlab:pw\n", "line 2 names the user lab, which is meterlab's own"},
+        {"ana/b:pw\n", "the user name on line 1 holds \"/\", \"+\" or \"#\": a user is a "
+                       "bench's name, one topic level"},
+        {"a+:pw\n", "the user name on line 1 holds \"/\", \"+\" or \"#\": a user is a "
+                    "bench's name, one topic level"},
         {"\n\n", "it names no user"},
     };
     for (const auto &c : refused) {
@@ -141,20 +167,22 @@ TEST(OwnBrokerConfig, LabPasswordLines)
     }
 }
 
-TEST(MessageInbox, OversizedPayloadsTravelAsTheirSizeOnly)
+TEST(MessageInbox, OversizedPayloadsTravelAsTheirSizeOnlyAndTheRetainedFlagTravels)
 {
     lab::MessageInbox inbox;
     const QByteArray small(1024, 'x');
     const QByteArray big(1025, 'y');
-    EXPECT_TRUE(inbox.Push("lab/b/A0", small.constData(), std::size_t(small.size())).wasEmpty);
-    EXPECT_FALSE(inbox.Push("lab/b/A1", big.constData(), std::size_t(big.size())).wasEmpty);
+    inbox.Push("lab/b/A0", small.constData(), std::size_t(small.size()));
+    inbox.Push("lab/b/A1", big.constData(), std::size_t(big.size()));
+    inbox.Push("lab/b/status", "online", 6, true);
     const auto taken = inbox.Take(10);
-    ASSERT_EQ(taken.size(), 2u);
+    ASSERT_EQ(taken.size(), 3u);
     EXPECT_EQ(taken[0].payload, small);
     EXPECT_EQ(taken[0].size, 1024u);
+    EXPECT_FALSE(taken[0].retained);
     EXPECT_TRUE(taken[1].payload.isEmpty());
     EXPECT_EQ(taken[1].size, 1025u);
-    EXPECT_TRUE(inbox.Push("lab/b/A0", "1", 1).wasEmpty) << "emptied: the taker is woken again";
+    EXPECT_TRUE(taken[2].retained);
 }
 
 TEST(MessageInbox, AFloodIsBoundedAndCounted)
@@ -187,6 +215,9 @@ TEST(StartupLines, NameThePageAndTheBenchesUrl)
               QStringLiteral("lab page: http://aula3:8080/\n"
                              "benches publish with: quadmeter --publish "
                              "mqtt://aula3:1883/lab/<bench>\n"));
+    // With the lab's logins a bench is its user.
+    EXPECT_TRUE(lab::StartupLines(QStringLiteral("aula3"), 8080, broker, true)
+                    .endsWith("mqtt://<bench>@aula3:1883/lab/<bench>\n"));
 }
 
 // Which folder a start takes, and with --new-session where readings dated before it go: the

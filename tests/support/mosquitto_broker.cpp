@@ -125,6 +125,17 @@ void MosquittoBroker::Kill()
     log_ += process_.readAll();
 }
 
+void MosquittoBroker::Stop()
+{
+    if (!Running())
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(10000))
+        process_.kill();
+    process_.waitForFinished(10000);
+    log_ += process_.readAll();
+}
+
 void MosquittoBroker::Pause()
 {
     if (Running())
@@ -154,6 +165,14 @@ bool MosquittoBroker::writeConfiguration()
     } else {
         config += "allow_anonymous false\npassword_file " +
                   QFile::encodeName(directory_.filePath(QStringLiteral("passwords"))) + '\n';
+    }
+    if (!setup_.acl.isEmpty()) {
+        const QString acl = directory_.filePath(QStringLiteral("acl"));
+        QFile file(acl);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(setup_.acl) != setup_.acl.size())
+            return false;
+        config += "acl_file " + QFile::encodeName(acl) + '\n';
     }
     if (setup_.durableSessions) {
         config += "persistence true\npersistence_location " + QFile::encodeName(directory_.path()) +

@@ -20,6 +20,8 @@ struct BrokerSetup {
     // Sessions written to disk at every change, so that a subscriber's session and the
     // messages queued for it outlive a broker killed with SIGKILL.
     bool durableSessions = false;
+    // The lines of an ACL file (acl_file), when not empty.
+    QByteArray acl;
 
     static BrokerSetup Durable()
     {
@@ -57,6 +59,8 @@ class MosquittoBroker
     bool Start();
     // Gone at once, as a crash or a pulled plug: no goodbye to any client.
     void Kill();
+    // Stopped as a service is (SIGTERM): durable sessions and their messages saved first.
+    void Stop();
     // Stopped and resumed (SIGSTOP, SIGCONT): a broker that neither reads nor answers for a
     // while, its connections left open.
     void Pause();
