@@ -334,16 +334,17 @@ TEST_F(GuardedPort, LargeLabsSnapshotReachesASlowPage)
     const std::int64_t start = QDateTime::currentMSecsSinceEpoch() - Slots * 2000;
     std::vector<std::pair<QByteArray, QByteArray>> messages;
     for (int b = 0; b < Benches; ++b) {
-        messages.clear();
         const QByteArray prefix = "lab/bench-" + QByteArray::number(b) + "/A";
         for (int slot = 0; slot < Slots; ++slot) {
             for (int input = 0; input < Inputs; ++input)
                 messages.emplace_back(
                     prefix + QByteArray::number(input),
-                    readingPayload(input, std::uint16_t((b * 7 + slot * 13 + input) % 1024),
+                    readingPayload(input,
+                                   std::uint16_t(513 + 2 * ((b * 7 + slot * 13 + input) % 255)),
                                    start + slot * 2000 + input));
         }
         ASSERT_TRUE(bench.PublishAll(messages));
+        messages.clear();
     }
     const QString last = QStringLiteral("bench-%1").arg(Benches - 1);
     ASSERT_TRUE(WaitUntil(
