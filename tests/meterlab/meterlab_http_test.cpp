@@ -216,6 +216,22 @@ TEST_F(GuardedPort, HeadIsBoundedAndABodyIsNeverWaitedFor)
     EXPECT_EQ(HttpGet(Page(), "/").status, 200) << "the server serves on";
 }
 
+// Requests a client sends on ahead on one connection are each answered, in turn.
+TEST_F(GuardedPort, RequestsSentOnAheadAreAnsweredInTurn)
+{
+    Start();
+    RawConnection client(Page());
+    client.Socket().write(
+        "GET /api/benches HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+        "HEAD /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+        "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(client.WaitClosed());
+    const QByteArray received = client.Received();
+    EXPECT_EQ(received.count("HTTP/1.1 200 OK"), 3) << received.constData();
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 200 OK")) << received.constData();
+    EXPECT_TRUE(received.endsWith("<!doctype html><title>lab</title>")) << received.constData();
+}
+
 // With a short deadline: a connection that sends nothing, half a head, or nothing more after its
 // answer is closed; a live page's stream, which owes no request, is not.
 TEST_F(GuardedPort, ConnectionWithoutAWholeRequestIsClosed)
