@@ -1,7 +1,8 @@
 // meterlab's HTTP port against hostile clients, meterlab as a process and raw sockets of the
 // test's own: a request that would bring a body is answered before the body is read, a head is
 // bounded, a connection that sends no request is closed, the open connections and live pages
-// are bounded with an answer that says so, and a large lab's snapshot still reaches a page.
+// are bounded with an answer that says so, and a page's opening (a snapshot, or all it missed)
+// reaches it however large.
 #include "core/reading.h"
 #include "core/record_line.h"
 #include "publish/reading_message.h"
@@ -47,6 +48,23 @@ qint64 residentKb(qint64 pid)
     for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The time of the last reading the lab holds of a bench's input, -1 when none.
+qint64 lastReading(quint16 port, const QString &bench, const QString &input)
+{
+    for (const QJsonValue &b :
+         HttpGet(port, "/api/benches").Json().object().value("benches").toArray()) {
+        if (b.toObject().value("name").toString() == bench)
+            return b.toObject()
+                .value("last")
+                .toObject()
+                .value(input)
+                .toObject()
+                .value("ms")
+                .toInteger(-1);
     }
     return -1;
 }
@@ -337,56 +355,62 @@ TEST_F(GuardedPort, LiveStreamsAreBounded)
         Bound));
 }
 
-// A lab of many benches with ten minutes of sparklines each: its snapshot is many megabytes,
-// more than a page may fall behind by later, and must reach a page that reads slowly.
-TEST_F(GuardedPort, LargeLabsSnapshotReachesASlowPage)
+// A page that comes back after a while of a busy lab gets everything it missed at once, many
+// megabytes: more than a page may fall behind by later, and it must reach a page that reads
+// slowly all the same. (A large lab's snapshot opens a page the same way.)
+TEST_F(GuardedPort, WhatAReturningPageMissedReachesItHoweverLarge)
 {
     Start();
-    constexpr int Benches = 260;
+    StreamClient first(Page());
+    const auto snapshot = first.Next();
+    ASSERT_TRUE(snapshot);
+    first.Close();
+
+    // Long names make long readings in the stream: 48 000 readings, about 9 MB.
+    constexpr int Benches = 40;
     constexpr int Inputs = 4;
-    constexpr int Slots = 300; // one reading each 2 s slot: ten minutes
+    constexpr int Readings = 300;
     TestClient bench(lab_->BrokerPort());
     ASSERT_EQ(bench.WaitConnected(), 0);
-    const std::int64_t start = QDateTime::currentMSecsSinceEpoch() - Slots * 2000;
-    std::vector<std::pair<QByteArray, QByteArray>> messages;
+    const std::int64_t start = QDateTime::currentMSecsSinceEpoch() - Readings * 1000;
+    QByteArray last;
     for (int b = 0; b < Benches; ++b) {
-        const QByteArray prefix = "lab/bench-" + QByteArray::number(b) + "/A";
-        for (int slot = 0; slot < Slots; ++slot) {
+        last = "bench-" + QByteArray::number(b).rightJustified(3, '0') + '-' + QByteArray(54, 'n');
+        std::vector<std::pair<QByteArray, QByteArray>> messages;
+        for (int r = 0; r < Readings; ++r) {
             for (int input = 0; input < Inputs; ++input)
                 messages.emplace_back(
-                    prefix + QByteArray::number(input),
-                    readingPayload(input,
-                                   std::uint16_t(513 + 2 * ((b * 7 + slot * 13 + input) % 255)),
-                                   start + slot * 2000 + input));
+                    "lab/" + last + "/A" + QByteArray::number(input),
+                    readingPayload(input, std::uint16_t(513 + 2 * ((b * 7 + r * 13 + input) % 255)),
+                                   start + r * 1000 + input));
         }
         ASSERT_TRUE(bench.PublishAll(messages));
-        messages.clear();
     }
-    const QString last = QStringLiteral("bench-%1").arg(Benches - 1);
     ASSERT_TRUE(WaitUntil(
         [&] {
-            const QJsonArray benches =
-                HttpGet(Page(), "/api/benches").Json().object().value("benches").toArray();
-            for (const QJsonValue &b : benches) {
-                if (b.toObject().value("name").toString() == last)
-                    return b.toObject()
-                               .value("last")
-                               .toObject()
-                               .value("A3")
-                               .toObject()
-                               .value("ms")
-                               .toInteger() == start + (Slots - 1) * 2000 + 3;
-            }
-            return false;
+            return lastReading(Page(), QString::fromUtf8(last), "A3") ==
+                   start + (Readings - 1) * 1000 + 3;
         },
         Bound));
 
-    StreamClient page(Page(), {}, 16 * 1024);
-    const auto snapshot = page.Next();
-    ASSERT_TRUE(snapshot) << "the page was dropped before its snapshot";
-    EXPECT_EQ(snapshot->name, "snapshot");
-    EXPECT_GT(page.BodyBytes(), 8 * 1024 * 1024) << "a snapshot of many megabytes";
-    EXPECT_EQ(snapshot->data.object().value("benches").toArray().size(), Benches);
+    StreamClient page(Page(), snapshot->id, 16 * 1024);
+    int readings = 0;
+    while (readings < Benches * Inputs * Readings) {
+        const auto event = page.Next();
+        ASSERT_TRUE(event) << "the page was dropped after " << readings << " readings";
+        ASSERT_EQ(event->name, "batch");
+        readings += int(event->data.object().value("readings").toArray().size());
+    }
+    EXPECT_EQ(readings, Benches * Inputs * Readings);
+    EXPECT_GT(page.BodyBytes(), 8 * 1024 * 1024) << "what it missed: many megabytes";
+
+    // A new page, as slow, gets the whole lab with its sparklines.
+    StreamClient fresh(Page(), {}, 16 * 1024);
+    const auto whole = fresh.Next();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->name, "snapshot");
+    EXPECT_EQ(whole->data.object().value("benches").toArray().size(), Benches);
+    EXPECT_GT(fresh.BodyBytes(), 512 * 1024);
 }
 
 } // namespace
