@@ -10,7 +10,7 @@ namespace lab
 {
 
 Bench::Bench(int index, QByteArray name)
-    : index_(index), name_(std::move(name)), csv_(CsvField(name_)),
+    : index_(index), name_(std::move(name)), csv_(CsvTextField(name_)),
       store_(InputCount, BenchStoreCapacity)
 {
     AppendJsonString(json_, name_);

@@ -22,4 +22,11 @@ QByteArray CsvField(const QByteArray &text)
     return field;
 }
 
+QByteArray CsvTextField(const QByteArray &text)
+{
+    if (!text.isEmpty() && QByteArray("=+-@\t\r").contains(text.front()))
+        return CsvField('\'' + text);
+    return CsvField(text);
+}
+
 } // namespace lab

@@ -9,4 +9,9 @@ namespace lab
 // holds a comma, a double quote, a carriage return or a line feed.
 QByteArray CsvField(const QByteArray &text);
 
+// A text anyone may have chosen (a bench's name) as one CSV field that a spreadsheet shows as
+// text: one that begins with = + - @, a tab or a carriage return would be taken for a formula,
+// so it gets a single quote before it, as spreadsheets themselves mark text.
+QByteArray CsvTextField(const QByteArray &text);
+
 } // namespace lab

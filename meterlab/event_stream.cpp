@@ -1,6 +1,7 @@
 #include "meterlab/event_stream.h"
 
 #include "lab/lab_state.h"
+#include "meterlab/connection_guard.h"
 #include "meterlab/event_stream_text.h"
 #include "meterlab/http_reply.h"
 
@@ -19,10 +20,10 @@ EventStream::EventStream(const LabState &state) : state_(state), pingTimer_(this
 void EventStream::Open(QTcpSocket *socket, const std::optional<QByteArray> &lastEventId,
                        std::int64_t nowUtcMs)
 {
+    ConnectionGuard::SetLongReply(socket, true);
     socket->write(ReplyHead(200, {{"Content-Type", "text/event-stream; charset=utf-8"},
                                   {"Transfer-Encoding", "chunked"}}));
-    const QPointer<QTcpSocket> client(socket);
-    send(client, "retry: 1000\n\n");
+    socket->write(Chunk("retry: 1000\n\n"));
     const QString server = state_.ServerId();
     std::optional<std::vector<std::pair<std::uint64_t, QByteArray>>> missed;
     if (lastEventId) {
@@ -31,36 +32,35 @@ void EventStream::Open(QTcpSocket *socket, const std::optional<QByteArray> &last
     }
     if (missed) {
         for (const auto &[seq, json] : *missed)
-            send(client, EventText("batch", server, seq, json));
+            socket->write(Chunk(EventText("batch", server, seq, json)));
     } else {
-        send(client,
-             EventText("snapshot", server, state_.LastSeq(), state_.SnapshotJson(nowUtcMs)));
+        socket->write(
+            Chunk(EventText("snapshot", server, state_.LastSeq(), state_.SnapshotJson(nowUtcMs))));
     }
-    if (client)
-        clients_.push_back(client);
+    clients_.push_back({QPointer<QTcpSocket>(socket), socket->bytesToWrite()});
 }
 
 void EventStream::Publish(std::uint64_t seq, const QByteArray &json)
 {
     const QByteArray text = EventText("batch", state_.ServerId(), seq, json);
-    for (const QPointer<QTcpSocket> &client : clients_)
+    for (Client &client : clients_)
         send(client, text);
     prune();
 }
 
 void EventStream::ping()
 {
-    for (const QPointer<QTcpSocket> &client : clients_)
+    for (Client &client : clients_)
         send(client, ": ping\n\n");
     prune();
 }
 
 void EventStream::CloseAll()
 {
-    for (const QPointer<QTcpSocket> &client : clients_) {
-        if (client && client->state() == QAbstractSocket::ConnectedState) {
-            client->write(LastChunk);
-            client->disconnectFromHost();
+    for (const Client &client : clients_) {
+        if (client.socket && client.socket->state() == QAbstractSocket::ConnectedState) {
+            client.socket->write(LastChunk);
+            client.socket->disconnectFromHost();
         }
     }
     clients_.clear();
@@ -72,23 +72,26 @@ std::size_t EventStream::Clients()
     return clients_.size();
 }
 
-void EventStream::send(const QPointer<QTcpSocket> &client, const QByteArray &text)
+void EventStream::send(Client &client, const QByteArray &text)
 {
-    if (!client || client->state() != QAbstractSocket::ConnectedState)
+    QTcpSocket *socket = client.socket;
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
-    client->write(Chunk(text));
-    if (client->bytesToWrite() > MaxUnsentBytes) {
+    // The opening's allowance shrinks as the page reads it, never grows back.
+    client.opening = std::min(client.opening, socket->bytesToWrite());
+    socket->write(Chunk(text));
+    if (socket->bytesToWrite() > MaxUnsentBytes + client.opening) {
         ++dropped_;
-        client->abort();
+        socket->abort();
     }
 }
 
 void EventStream::prune()
 {
     clients_.erase(std::remove_if(clients_.begin(), clients_.end(),
-                                  [](const QPointer<QTcpSocket> &client) {
-                                      return !client ||
-                                             client->state() != QAbstractSocket::ConnectedState;
+                                  [](const Client &client) {
+                                      return !client.socket || client.socket->state() !=
+                                                                   QAbstractSocket::ConnectedState;
                                   }),
                    clients_.end());
 }

@@ -20,12 +20,14 @@ class LabState;
 // id gets what it missed, written before it joins the live flow so that nothing overtakes it;
 // any other page gets one snapshot. A page that stops reading is dropped once its unsent bytes
 // pass a bound (it comes back and resumes, or gets a snapshot): one stuck browser never holds
-// the server's memory.
+// the server's memory. What a page gets on opening (a snapshot of a large lab may be megabytes)
+// is not held against it, only what comes after; and the number of pages is bounded too.
 class EventStream : public QObject
 {
   public:
     static constexpr qint64 MaxUnsentBytes = 8 * 1024 * 1024;
     static constexpr int PingMs = 15000;
+    static constexpr std::size_t MostClients = 128;
 
     explicit EventStream(const LabState &state);
 
@@ -41,12 +43,19 @@ class EventStream : public QObject
     std::uint64_t Dropped() const { return dropped_; }
 
   private:
-    void send(const QPointer<QTcpSocket> &socket, const QByteArray &text);
+    struct Client {
+        QPointer<QTcpSocket> socket;
+        // What is left unsent of the opening (snapshot or replay) at most: not counted against
+        // MaxUnsentBytes.
+        qint64 opening = 0;
+    };
+
+    void send(Client &client, const QByteArray &text);
     void ping();
     void prune();
 
     const LabState &state_;
-    std::vector<QPointer<QTcpSocket>> clients_;
+    std::vector<Client> clients_;
     QTimer pingTimer_;
     std::uint64_t dropped_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "meterlab/file_reply.h"
 
+#include "meterlab/connection_guard.h"
 #include "meterlab/http_reply.h"
 
 namespace lab
@@ -40,6 +41,7 @@ FileReply::FileReply(QTcpSocket *socket, const QString &path, qint64 size, bool 
     : QObject(socket), socket_(socket), file_(path), left_(size), closeAfter_(closeAfter)
 {
     connect(socket, &QTcpSocket::bytesWritten, this, &FileReply::more);
+    ConnectionGuard::SetLongReply(socket, true);
 }
 
 void FileReply::more()
@@ -60,6 +62,7 @@ void FileReply::more()
     if (left_ > 0)
         return;
     disconnect(socket_, nullptr, this, nullptr);
+    ConnectionGuard::SetLongReply(socket_, false);
     if (closeAfter_)
         socket_->disconnectFromHost();
     deleteLater();

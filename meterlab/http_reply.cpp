@@ -17,8 +17,18 @@ const char *reasonPhrase(int status)
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Content Too Large";
+    case 431:
+        return "Request Header Fields Too Large";
     case 500:
         return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    case 505:
+        return "HTTP Version Not Supported";
     default:
         return "Unknown";
     }
@@ -44,6 +54,41 @@ QByteArray WholeReply(int status, const QByteArray &contentType, const QByteArra
     if (!head)
         reply += body;
     return reply;
+}
+
+QByteArray RefusalReply(int status, QByteArray text, const QByteArray &retryAfter)
+{
+    if (text.isEmpty()) {
+        switch (status) {
+        case 400:
+            text = "not an HTTP/1 request\n";
+            break;
+        case 405:
+            text = "only GET and HEAD\n";
+            break;
+        case 408:
+            text = "no whole request in time\n";
+            break;
+        case 413:
+            text = "this server takes no request bodies\n";
+            break;
+        case 431:
+            text = "request head too long\n";
+            break;
+        case 505:
+            text = "only HTTP/1\n";
+            break;
+        default:
+            text = "refused\n";
+        }
+    }
+    HeaderList extra;
+    if (status == 405)
+        extra.emplace_back("Allow", "GET, HEAD");
+    if (!retryAfter.isEmpty())
+        extra.emplace_back("Retry-After", retryAfter);
+    extra.emplace_back("Connection", "close");
+    return WholeReply(status, "text/plain; charset=utf-8", text, false, std::move(extra));
 }
 
 QByteArray Chunk(const QByteArray &data)

@@ -18,6 +18,10 @@ QByteArray ReplyHead(int status, const HeaderList &headers);
 QByteArray WholeReply(int status, const QByteArray &contentType, const QByteArray &body, bool head,
                       HeaderList extra = {});
 
+// The answer to a request refused before it reached the server, which then closes: status with
+// a short text (a default one for the status when empty), Retry-After when given.
+QByteArray RefusalReply(int status, QByteArray text = {}, const QByteArray &retryAfter = {});
+
 // One piece of a chunked body, and the empty piece that ends it.
 QByteArray Chunk(const QByteArray &data);
 inline constexpr char LastChunk[] = "0\r\n\r\n";

@@ -1,7 +1,9 @@
 #include "meterlab/lab_http_server.h"
 
 #include "lab/lab_state.h"
+#include "meterlab/connection_guard.h"
 #include "meterlab/file_reply.h"
+#include "meterlab/guarded_tcp_server.h"
 #include "meterlab/http_reply.h"
 #include "meterlab/request_path.h"
 #include "meterlab/thinned_file_reply.h"
@@ -20,6 +22,15 @@ namespace
 
 constexpr int DefaultTrendPoints = 2000;
 constexpr int MostTrendPoints = 100000;
+
+// How long a connection may take to send a whole request. Tests shorten it
+// (METERLAB_REQUEST_DEADLINE_MS) so as not to wait for the real one.
+std::chrono::milliseconds requestDeadline()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("METERLAB_REQUEST_DEADLINE_MS", &ok);
+    return ok && ms > 0 ? std::chrono::milliseconds(ms) : ConnectionGuard::DefaultDeadline;
+}
 
 std::optional<QByteArray> headerValue(const QHttpServerRequest &request, const QByteArray &name)
 {
@@ -122,6 +133,13 @@ bool LabHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
             reply(socket, request, 200, "text/event-stream; charset=utf-8", {}, true);
             return true;
         }
+        if (stream_.Clients() >= EventStream::MostClients) {
+            // The page tries again by itself, more slowly each time.
+            reply(socket, request, 503, "text/plain; charset=utf-8",
+                  "too many live pages open on this lab; try again in a while\n", false,
+                  {{"Retry-After", "10"}});
+            return true;
+        }
         std::optional<QByteArray> last = headerValue(request, "Last-Event-ID");
         const QUrlQuery query(request.url());
         if (!last && query.hasQueryItem(QStringLiteral("last")))
@@ -193,8 +211,9 @@ void LabHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket
 quint16 ListenOn(QAbstractHttpServer &server, const QHostAddress &address, quint16 from, int tries,
                  QString &error)
 {
+    const std::chrono::milliseconds deadline = requestDeadline();
     for (int port = from; port <= 65535 && port < from + tries; ++port) {
-        auto *tcp = new QTcpServer(&server);
+        auto *tcp = new GuardedTcpServer(deadline, &server);
         if (tcp->listen(address, quint16(port))) {
             server.bind(tcp);
             return tcp->serverPort();

@@ -1,7 +1,7 @@
 // One bench: its session's trend with zoom (drag over the chart; a button shows the whole
 // session again), the live readings appended as they come, and its readings as CSV.
 
-import { voltsText } from './format.js';
+import { nameElement, shownName, voltsText } from './format.js';
 import { Dirty } from './lab_state.js';
 import { inputColour } from './spark_lines.js';
 import { appendReading, joinSeries, lastTimes } from './trend_data.js';
@@ -61,7 +61,8 @@ export class BenchView {
     const back = element('button', 'back', texts.back);
     back.type = 'button';
     back.addEventListener('click', () => this.onBack());
-    this.title = element('h2', 'bench-name', name);
+    this.title = element('h2', 'bench-name');
+    this.title.append(nameElement(name));
     this.title.tabIndex = -1;
     this.status = element('span', 'bench-status');
     head.append(back, this.title, this.status);
@@ -85,7 +86,7 @@ export class BenchView {
     links.append(reset, csv, thin, lab);
 
     this.figure = element('figure', 'trend');
-    this.figure.setAttribute('aria-label', texts.trendLabel(name));
+    this.figure.setAttribute('aria-label', texts.trendLabel(shownName(name)));
     this.chartBox = element('div', 'trend-chart');
     this.note = element('p', 'trend-note', texts.loading);
     this.note.setAttribute('role', 'status');

@@ -2,7 +2,7 @@
 // of its last reading and its sparkline. Each tile is brought up to date from its bench's dirty
 // flags, only while it is on screen.
 
-import { clockText, voltsText } from './format.js';
+import { clockText, nameElement, shownName, voltsText } from './format.js';
 import { GaugeView } from './gauge_view.js';
 import { Gap, fitGrid } from './grid_layout.js';
 import { Dirty, SparkSlotMs } from './lab_state.js';
@@ -42,8 +42,8 @@ class Tile {
     const head = element('div', 'tile-head');
     this.link = element('a', 'tile-name');
     this.link.href = benchHash(bench.name);
-    this.link.textContent = bench.name;
-    this.link.title = bench.name;
+    this.link.append(nameElement(bench.name));
+    this.link.title = shownName(bench.name);
     this.status = element('span', 'tile-status');
     head.append(this.link, this.status);
     this.gauges = element('div', 'tile-gauges');
@@ -64,7 +64,7 @@ class Tile {
     for (const input of bench.inputs) {
       const meter = element('div', 'gauge');
       meter.setAttribute('role', 'meter');
-      meter.setAttribute('aria-label', `${bench.name} ${input}`);
+      meter.setAttribute('aria-label', `${shownName(bench.name)} ${input}`);
       meter.setAttribute('aria-valuemin', '0');
       meter.setAttribute('aria-valuemax', String(VoltsMax));
       meter.dataset.input = input;

@@ -2,6 +2,7 @@
 // on screen (the grid, a bench or the table), never once per message.
 
 import { BenchView } from './bench_view.js';
+import { shownName } from './format.js';
 import { GridView, benchHash } from './grid_view.js';
 import { LabState } from './lab_state.js';
 import { LabStream } from './lab_stream.js';
@@ -102,7 +103,8 @@ class LabPage {
     }
     if (view === 'grid') {
       this.grid.invalidate();
-      const link = [...document.querySelectorAll('.tile-name')].find((a) => a.textContent === this.focusBench);
+      const tile = [...document.querySelectorAll('.tile')].find((t) => t.dataset.bench === this.focusBench);
+      const link = tile?.querySelector('.tile-name');
       if (link) link.focus();
       this.focusBench = null;
     }
@@ -142,7 +144,7 @@ class LabPage {
     const said =
       changes.length > MaxToldChanges
         ? texts.manyChanges(changes.length)
-        : changes.map((c) => texts.statusChange(c.name, texts.status[c.status] || c.status)).join('. ');
+        : changes.map((c) => texts.statusChange(shownName(c.name), texts.status[c.status] || c.status)).join('. ');
     this.announcer.textContent = said;
   }
 

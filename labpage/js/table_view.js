@@ -1,7 +1,7 @@
 // The table: every bench and input with its status, volts and time, sortable by any column;
 // for reading rather than looking, and for screen readers.
 
-import { clockText, compareInputs, compareNames, voltsText } from './format.js';
+import { clockText, compareInputs, compareNames, nameElement, voltsText } from './format.js';
 import { Dirty } from './lab_state.js';
 
 const Columns = ['bench', 'status', 'input', 'volts', 'time'];
@@ -84,7 +84,7 @@ export class TableView {
             cells[column] = cell;
             tr.append(cell);
           }
-          cells.bench.textContent = bench.name;
+          cells.bench.append(nameElement(bench.name));
           cells.input.textContent = input;
           const row = { tr, cells, bench, input };
           this.rows.set(key, row);

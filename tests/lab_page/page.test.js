@@ -3,10 +3,11 @@
 // folders, and waits for what it looks for on the page.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { test } from 'node:test';
 import { axeViolations, launch, meters, openPage } from './browser.js';
 import { Child, Lab, lastRecorded } from './lab_rig.js';
+import { promisify } from 'node:util';
 
 const Hostile = '<img src=x onerror=alert(1)>';
 // The broker says a bench that vanished is offline after 1.5 keep-alives of 10 s.
@@ -356,4 +357,62 @@ test('a hole in the readings breaks the trend and the sparkline; a fast clock ke
   assert.equal(fetched[1], 0, 'no line across the hole in the fetched trend');
   assert.deepEqual(page.errors, []);
   assert.deepEqual(fresh.errors, []);
+});
+
+// Names anyone on the network may choose that would look like another bench's: a zero-width
+// space inside, and a right-to-left override that turns "7hcneb" into "bench7". Each is shown so
+// that it looks like itself, on the grid, in the table and on its own page.
+test('benches whose names differ only by hidden or direction characters look different', async (t) => {
+  const lab = new Lab(t, 'names');
+  await lab.startBroker();
+  await lab.startMeterlab();
+  const names = ['bench7', 'bench\u200B7', '\u202E7hcneb'];
+  for (const name of names) {
+    const payload = JSON.stringify({ time: new Date().toISOString(), input: 'A0', reading: 512, volts: 27.5 });
+    await promisify(execFile)('mosquitto_pub', ['-h', '127.0.0.1', '-p', String(lab.brokerPort), '-q', '1',
+      '-t', `lab/${name}/A0`, '-m', payload]);
+  }
+  const browser = await launch(t);
+  const page = await openPage(browser, lab.url);
+  await page.waitForFunction((n) => document.querySelectorAll('.tile').length === n, { timeout: 30000 }, names.length);
+
+  // What the eye sees of each name: its element's pixels.
+  const looks = async (selector, name) => {
+    const handle = await page.evaluateHandle(
+      (s, n) => [...document.querySelectorAll(s)].find((e) => e.closest('[data-bench]').dataset.bench === n),
+      selector,
+      name,
+    );
+    return (await handle.asElement().screenshot({ encoding: 'base64' }));
+  };
+  const differ = async (selector) => {
+    const shots = [];
+    for (const name of names) shots.push(await looks(selector, name));
+    assert.equal(new Set(shots).size, names.length, `${selector}: two names look the same`);
+  };
+  await differ('.tile-name');
+  const labels = (await page.$$eval('[role="meter"]', (all) => all.map((m) => m.getAttribute('aria-label'))));
+  assert.equal(new Set(labels).size, names.length, 'accessible names alike');
+  assert.ok(labels.includes('bench\u27E8U+200B\u27E97 A0'), labels.join(' | '));
+  // The override reaches no further than its own name.
+  assert.equal(await page.$$eval('.tile-name bdi', (all) => all.length), names.length);
+
+  await page.goto(`${lab.url}#/table`);
+  await page.waitForFunction((n) => document.querySelectorAll('tbody th').length === n, {}, names.length);
+  const rowNames = await page.$$eval('tbody th', (all) => all.map((th) => th.textContent));
+  const shots = [];
+  for (const th of await page.$$('tbody th')) shots.push(await th.screenshot({ encoding: 'base64' }));
+  assert.equal(new Set(shots).size, names.length, `table: two of ${JSON.stringify(rowNames)} look the same`);
+
+  const headings = [];
+  for (const name of names) {
+    await page.goto(`${lab.url}#/bench/${encodeURIComponent(name)}`);
+    await page.waitForSelector('.bench-name bdi');
+    headings.push(await page.$eval('.bench-name', (h) => h.textContent));
+    const label = await page.$eval('figure.trend', (f) => f.getAttribute('aria-label'));
+    assert.ok(!/[\u200B\u202E]/.test(label), label);
+  }
+  assert.equal(new Set(headings).size, names.length);
+  assert.ok(headings.every((h) => !/[\u200B\u202E]/.test(h)), headings.join(' | '));
+  assert.deepEqual(page.errors, []);
 });

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { chooseTexts } from '../../labpage/js/texts.js';
-import { voltsText } from '../../labpage/js/format.js';
+import { shownName, voltsText } from '../../labpage/js/format.js';
 import { computeGeometry, gaugeSettings, placeNeedle } from '../../labpage/js/gauge_geometry.js';
 import { fitGrid } from '../../labpage/js/grid_layout.js';
 import { LabState, addSparkPoint } from '../../labpage/js/lab_state.js';
@@ -195,4 +195,22 @@ test('the language: English when the first preferred language is English, else S
   assert.equal(voltsText(36, ','), '36,0 V');
   assert.equal(voltsText(-0.04, '.'), '0.0 V');
   assert.equal(voltsText(NaN, ','), '-- V');
+});
+
+test('bench names: hidden and direction-changing characters are shown, so no two names look alike', () => {
+  const cases = [
+    ['plain name', 'bench7', 'bench7'],
+    ['accents and other scripts stay', 'ñandú 測試 שלום', 'ñandú 測試 שלום'],
+    ['right-to-left override', 'bench\u202E7tsil', 'bench\u27E8U+202E\u27E97tsil'],
+    ['embedding and pop', '\u202Ba\u202C', '\u27E8U+202B\u27E9a\u27E8U+202C\u27E9'],
+    ['isolates', '\u2066x\u2067y\u2068z\u2069', '\u27E8U+2066\u27E9x\u27E8U+2067\u27E9y\u27E8U+2068\u27E9z\u27E8U+2069\u27E9'],
+    ['marks', 'a\u200Eb\u200Fc\u061Cd', 'a\u27E8U+200E\u27E9b\u27E8U+200F\u27E9c\u27E8U+061C\u27E9d'],
+    ['zero-width space, joiners, word joiner, BOM', '\u200Ba\u200Cb\u200Dc\u2060d\uFEFF', '\u27E8U+200B\u27E9a\u27E8U+200C\u27E9b\u27E8U+200D\u27E9c\u27E8U+2060\u27E9d\u27E8U+FEFF\u27E9'],
+    ['soft hyphen', 'ben\u00ADch', 'ben\u27E8U+00AD\u27E9ch'],
+  ];
+  for (const [name, given, shown] of cases) assert.equal(shownName(given), shown, name);
+
+  // Names the lab keeps apart are shown apart, however alike they would look.
+  const lookAlikes = ['bench7', 'bench\u200B7', 'bench7\u200D', '\u2066bench7\u2069', 'bench\u202E7', 'bench\uFEFF7'];
+  assert.equal(new Set(lookAlikes.map(shownName)).size, lookAlikes.length);
 });

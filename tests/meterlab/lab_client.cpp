@@ -113,9 +113,13 @@ HttpAnswer HttpGet(quint16 port, const QByteArray &target, const QByteArray &met
     return answer;
 }
 
-StreamClient::StreamClient(quint16 port, const QByteArray &lastEventId)
+StreamClient::StreamClient(quint16 port, const QByteArray &lastEventId, qint64 readBufferBytes)
 {
     QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { read(); });
+    if (readBufferBytes > 0) {
+        socket_.setReadBufferSize(readBufferBytes);
+        socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, readBufferBytes);
+    }
     socket_.connectToHost(QStringLiteral("127.0.0.1"), port);
     QByteArray request = "GET /stream HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n";
     if (!lastEventId.isEmpty())
@@ -154,6 +158,7 @@ void StreamClient::read()
         if (!ok || raw_.size() < line + 2 + size + 2)
             break;
         text_ += raw_.mid(line + 2, size);
+        bodyBytes_ += size;
         raw_.remove(0, line + 2 + size + 2);
     }
     for (;;) {

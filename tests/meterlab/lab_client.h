@@ -29,6 +29,7 @@ class MeterlabProcess
     // Waits for the two start-up lines; false when it ended or said nothing.
     bool WaitStarted();
     quint16 PagePort() const { return pagePort_; }
+    qint64 Pid() const { return process_.processId(); }
     quint16 BrokerPort() const { return brokerPort_; }
     qint64 Pid() const { return process_.processId(); }
     QStringList Lines() const { return lines_; }
@@ -69,11 +70,15 @@ struct StreamEvent {
 class StreamClient
 {
   public:
-    StreamClient(quint16 port, const QByteArray &lastEventId = {});
+    // readBufferBytes: when not 0, a page that reads slowly (the socket's and the system's
+    // buffers that small).
+    StreamClient(quint16 port, const QByteArray &lastEventId = {}, qint64 readBufferBytes = 0);
     bool Connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
     // Waits for the next event (a ping comment is no event); nothing when none came.
     std::optional<StreamEvent> Next();
     QByteArray Head() const { return head_; }
+    // The bytes of the stream's body so far, unchunked.
+    qint64 BodyBytes() const { return bodyBytes_; }
     void Close() { socket_.abort(); }
 
   private:
@@ -84,5 +89,6 @@ class StreamClient
     QByteArray head_;
     bool headDone_ = false;
     QByteArray text_; // the body, unchunked
+    qint64 bodyBytes_ = 0;
     QList<StreamEvent> events_;
 };
