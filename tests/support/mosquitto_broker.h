@@ -20,6 +20,9 @@ struct BrokerSetup {
     // Sessions written to disk at every change, so that a subscriber's session and the
     // messages queued for it outlive a broker killed with SIGKILL.
     bool durableSessions = false;
+    // Lines added at the end of the configuration, after the listeners (a bridge's
+    // "connection" block, say).
+    QByteArray extraLines;
 
     static BrokerSetup Durable()
     {
