@@ -23,7 +23,7 @@ namespace
 
 constexpr std::chrono::milliseconds Bound{30000};
 // The bridge tries the central broker again after a random back-off of 5 s to 30 s.
-constexpr std::chrono::milliseconds BridgeBound{90000};
+constexpr std::chrono::milliseconds BridgeBound{40000};
 
 // The lab broker's bridge, line for line as the README gives it, the central broker's address
 // put in. The base configuration of every test broker adds "max_queued_messages 0" and
@@ -235,13 +235,21 @@ TEST_F(LabBridge, NothingLostOrRepeatedAcrossTheLinkDownAndTheLabBrokerRestarted
 
     // The school's network goes down: the lab's broker queues what the benches publish.
     central.Kill();
+    const qsizetype atDrop = shortestRecord();
     ASSERT_TRUE(recordsGrowBy(40));
-    // Meanwhile the lab's computer restarts its broker; the loggers publish on as it returns.
-    labBroker.Kill();
+    // Meanwhile the lab's computer restarts, its broker with it; the loggers publish on as it
+    // returns.
+    labBroker.Stop();
     ASSERT_TRUE(recordsGrowBy(10));
     ASSERT_TRUE(labBroker.Start()) << labBroker.Log().toStdString();
     ASSERT_TRUE(loggersSay("connected again"));
     ASSERT_TRUE(recordsGrowBy(40));
+    // Nothing of that has reached meterlab yet.
+    const QByteArray before = labCsv();
+    for (const Bench &bench : benches_)
+        ASSERT_LT(labLines(before, bench.name).size(), recordLines(bench.record).size());
+    std::printf("readings of each bench published while the link was down: %lld or more\n",
+                qlonglong(shortestRecord() - atDrop));
     // The network returns: the bridge passes on its queue, then the live readings.
     ASSERT_TRUE(central.Start()) << central.Log().toStdString();
     ASSERT_TRUE(WaitUntil(

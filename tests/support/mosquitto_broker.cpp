@@ -125,6 +125,15 @@ void MosquittoBroker::Kill()
     log_ += process_.readAll();
 }
 
+void MosquittoBroker::Stop()
+{
+    if (!Running())
+        return;
+    process_.terminate();
+    process_.waitForFinished(10000);
+    log_ += process_.readAll();
+}
+
 void MosquittoBroker::Pause()
 {
     if (Running())

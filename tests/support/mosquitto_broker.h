@@ -60,6 +60,9 @@ class MosquittoBroker
     bool Start();
     // Gone at once, as a crash or a pulled plug: no goodbye to any client.
     void Kill();
+    // Stopped as a computer shutting down stops it (SIGTERM): it saves what it persists, then
+    // closes every connection.
+    void Stop();
     // Stopped and resumed (SIGSTOP, SIGCONT): a broker that neither reads nor answers for a
     // while, its connections left open.
     void Pause();
