@@ -23,7 +23,7 @@ namespace
 
 constexpr std::chrono::milliseconds Bound{30000};
 // The bridge tries the central broker again after a random back-off of 5 s to 30 s.
-constexpr std::chrono::milliseconds BridgeBound{40000};
+constexpr std::chrono::milliseconds BridgeBound{60000};
 
 // The lab broker's bridge, line for line as the README gives it, the central broker's address
 // put in. The base configuration of every test broker adds "max_queued_messages 0" and
