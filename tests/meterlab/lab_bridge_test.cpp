@@ -1,7 +1,7 @@
 // A lab beyond one computer as the README sets it up: benches (boardsim and meterlog --publish)
 // on the lab's own Mosquitto, a Mosquitto bridge from it to a central Mosquitto under the lab's
 // name, and meterlab --broker on the central one. The bridge's link goes down (the central
-// broker killed), the lab's broker is killed and started again meanwhile, then the central one
+// broker killed), the lab's broker is stopped and started again meanwhile, then the central one
 // comes back: /lab.csv must hold every reading of every logger's record exactly once.
 #include "tests/meterlab/lab_client.h"
 #include "tests/support/boardsim_process.h"
@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -26,8 +27,9 @@ constexpr std::chrono::milliseconds Bound{30000};
 constexpr std::chrono::milliseconds BridgeBound{60000};
 
 // The lab broker's bridge, line for line as the README gives it, the central broker's address
-// put in. The base configuration of every test broker adds "max_queued_messages 0" and
-// durable sessions add "persistence true" with a save at every change.
+// put in. The README's lines before the bridge come from the test broker's own configuration:
+// "max_queued_messages 0" in every one, "persistence true" (saving at every change) in a
+// durable one.
 QByteArray BridgeLines(quint16 centralPort)
 {
     return "connection central\n"
