@@ -190,6 +190,8 @@ bool MosquittoBroker::writeConfiguration()
                 '\n';
         }
     }
+    // Last: a "connection" line makes every line after it the bridge's.
+    config += setup_.extraLines;
     QFile file(directory_.filePath(QStringLiteral("mosquitto.conf")));
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(config) == config.size();

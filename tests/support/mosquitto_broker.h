@@ -22,6 +22,9 @@ struct BrokerSetup {
     bool durableSessions = false;
     // The lines of an ACL file (acl_file), when not empty.
     QByteArray acl;
+    // Lines added at the end of the configuration, after the listeners (a bridge's
+    // "connection" block, say).
+    QByteArray extraLines;
 
     static BrokerSetup Durable()
     {
