@@ -31,7 +31,6 @@ class MeterlabProcess
     quint16 PagePort() const { return pagePort_; }
     qint64 Pid() const { return process_.processId(); }
     quint16 BrokerPort() const { return brokerPort_; }
-    qint64 Pid() const { return process_.processId(); }
     QStringList Lines() const { return lines_; }
     QString Errors();
     // SIGTERM and the exit status; -1 when it did not end by itself.

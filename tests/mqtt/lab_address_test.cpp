@@ -96,7 +96,7 @@ TEST(HomeAssistantDiscovery, NodeIdsAreSafeStableAndDistinct)
     const QRegularExpression safe(QStringLiteral("^[a-zA-Z0-9_-]+$"));
     std::set<QByteArray> ids;
     for (const QByteArray prefix :
-         {"lab/bench 3", "lab/bench.3", "lab/bench_3", "lab/Bego\xc3\xb1a", "lab/<b>"}) {
+         {"lab/bench 3", "lab/bench.3", "lab/bench_3", "lab/Bego\xc3\xb1" "a", "lab/<b>"}) {
         const QByteArray id = HomeAssistantNodeId(prefix);
         EXPECT_TRUE(safe.match(QString::fromLatin1(id)).hasMatch()) << id.toStdString();
         EXPECT_EQ(HomeAssistantNodeId(prefix), id) << "stable";

@@ -45,8 +45,9 @@ template <class Form> class LabMenu : public WindowMenuFixture<Form>
         this->menu().Publish->trigger();
         platform::PublishDialog *dialog = this->readings().OpenPublishDialog();
         EXPECT_NE(dialog, nullptr);
-        if (dialog)
+        if (dialog) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        }
         return dialog;
     }
     // The text typed into the field over what it held, as a user selects all and types.
@@ -98,8 +99,9 @@ TYPED_TEST(LabMenu, PublishesFromTheDialogUntilStopped)
     platform::PublishDialog *dialog = this->openDialog();
     ASSERT_NE(dialog, nullptr);
     const QString computer = QSysInfo::machineHostName();
-    if (platform::mqtt::CheckBenchName(computer) == platform::mqtt::BenchNameProblem::None)
+    if (platform::mqtt::CheckBenchName(computer) == platform::mqtt::BenchNameProblem::None) {
         EXPECT_EQ(dialog->Bench->text(), computer) << "the computer's name is offered";
+    }
     EXPECT_TRUE(dialog->Address->text().isEmpty());
     EXPECT_FALSE(dialog->Announce->isChecked());
     EXPECT_EQ(dialog->focusWidget(), dialog->Address);
