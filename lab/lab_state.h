@@ -63,7 +63,7 @@ class LabState
 
     enum class Outcome {
         Reading,
-        OutOfOrder, // a reading kept (session files, counted) but earlier than its input's latest
+        OutOfOrder, // earlier than its input's latest: kept, counted, streamed late (tile only)
         Status,
         Duplicate,
         Ahead, // dated more than MaxAheadMilliseconds ahead of the lab's clock

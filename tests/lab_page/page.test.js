@@ -357,3 +357,50 @@ test('a hole in the readings breaks the trend and the sparkline; a fast clock ke
   assert.deepEqual(page.errors, []);
   assert.deepEqual(fresh.errors, []);
 });
+
+// The tile's digits, time and meter value of a bench's A0 (run in the page); given `want`,
+// whether it reads that (each of its fields).
+function tileReads(name, want) {
+  const tile = [...document.querySelectorAll('.tile')].find((e) => e.dataset.bench === name);
+  const meter = tile?.querySelector('[role="meter"][data-input="A0"]');
+  const shown = meter && {
+    digits: meter.querySelector('.gauge-volts').textContent,
+    time: tile.querySelector('.tile-time').textContent,
+    now: meter.getAttribute('aria-valuenow'),
+  };
+  return want ? Boolean(shown) && Object.entries(want).every(([k, v]) => shown[k] === v) : shown;
+}
+
+async function waitForTile(page, name, want) {
+  await page.waitForFunction(tileReads, { timeout: 30000 }, name, want).catch(async (error) => {
+    const shown = await page.evaluate(tileReads, name, null);
+    throw new Error(`${error.message}\nwanted ${JSON.stringify(want)}, shown ${JSON.stringify(shown)}`);
+  });
+}
+
+// A bench whose clock is set back 10 minutes: its tile shows what the board reads now, live and
+// on a page opened afterwards; its sparkline keeps time order (its later readings stay its end).
+test('a bench clock set back 10 minutes: the tile shows what the board reads now', async (t) => {
+  const lab = new Lab(t, 'setback');
+  await lab.startBroker();
+  await lab.startMeterlab();
+  const now = Date.now();
+  await publishReadings(lab, 'lab/back/A0', now - 20000, now, 128);
+
+  const browser = await launch(t);
+  const page = await openPage(browser, lab.url);
+  await waitForTile(page, 'back', { digits: '6,9 V' });
+
+  const back = now - 10 * 60 * 1000;
+  await publishReadings(lab, 'lab/back/A0', back, back + 5000, 512);
+  const clock = new Date(back + 5000).toISOString().slice(11, 19);
+  for (const shown of [page, await openPage(browser, lab.url)]) {
+    await waitForTile(shown, 'back', { digits: '27,5 V', time: clock, now: '27.5' });
+    const sparkEnd = await shown.evaluate(() => {
+      const points = [...document.querySelectorAll('.tile')].find((e) => e.dataset.bench === 'back').tile.bench.spark.A0;
+      return points[points.length - 1];
+    });
+    assert.deepEqual(sparkEnd, [now, 6.875], 'the sparkline ends at the latest reading in time');
+    assert.deepEqual(shown.errors, []);
+  }
+});
