@@ -238,16 +238,17 @@ test('axe-core finds no violation on the grid, a bench and the table, in Spanish
 });
 
 // A reading's payload as a meter publishes it, at `ms` in UTC.
-function readingPayload(ms, raw) {
+function readingPayload(ms, raw, input) {
   const time = new Date(ms).toISOString().replace('Z', '+00:00');
-  return JSON.stringify({ time, input: 'A0', reading: raw, volts: (raw * 55) / 1024 });
+  return JSON.stringify({ time, input, reading: raw, volts: (raw * 55) / 1024 });
 }
 
 // Readings of one input from `from` to `to` (both included) every 100 ms, sent at QoS 1 by
 // mosquitto_pub, which ends once the broker has them all.
 async function publishReadings(lab, topic, from, to, raw) {
   const lines = [];
-  for (let ms = from; ms <= to; ms += 100) lines.push(readingPayload(ms, raw));
+  const input = topic.split('/').pop();
+  for (let ms = from; ms <= to; ms += 100) lines.push(readingPayload(ms, raw, input));
   const args = ['-h', '127.0.0.1', '-p', String(lab.brokerPort), '-q', '1', '-t', topic, '-l'];
   const pub = lab.track(new Child('mosquitto_pub', args));
   pub.process.stdin.end(`${lines.join('\n')}\n`);
@@ -380,11 +381,14 @@ async function waitForTile(page, name, want) {
 
 // A bench whose clock is set back 10 minutes: its tile shows what the board reads now, live and
 // on a page opened afterwards; its sparkline keeps time order (its later readings stay its end).
+// Its A1 stopped before: the tile's time is A0's, that came last, not A1's later one (a page
+// opened afterwards knows no order between inputs: it shows the latest time).
 test('a bench clock set back 10 minutes: the tile shows what the board reads now', async (t) => {
   const lab = new Lab(t, 'setback');
   await lab.startBroker();
   await lab.startMeterlab();
   const now = Date.now();
+  await publishReadings(lab, 'lab/back/A1', now - 20000, now, 256);
   await publishReadings(lab, 'lab/back/A0', now - 20000, now, 128);
 
   const browser = await launch(t);
@@ -394,8 +398,12 @@ test('a bench clock set back 10 minutes: the tile shows what the board reads now
   const back = now - 10 * 60 * 1000;
   await publishReadings(lab, 'lab/back/A0', back, back + 5000, 512);
   const clock = new Date(back + 5000).toISOString().slice(11, 19);
-  for (const shown of [page, await openPage(browser, lab.url)]) {
-    await waitForTile(shown, 'back', { digits: '27,5 V', time: clock, now: '27.5' });
+  const fresh = await openPage(browser, lab.url);
+  for (const [shown, want] of [
+    [page, { digits: '27,5 V', time: clock, now: '27.5' }],
+    [fresh, { digits: '27,5 V', now: '27.5' }],
+  ]) {
+    await waitForTile(shown, 'back', want);
     const sparkEnd = await shown.evaluate(() => {
       const points = [...document.querySelectorAll('.tile')].find((e) => e.dataset.bench === 'back').tile.bench.spark.A0;
       return points[points.length - 1];
