@@ -83,7 +83,15 @@ test('a bench clock set back: its late readings are the live value, not on the s
   const heard = [];
   state.readingListeners.add({ reading: (r) => heard.push(r.volts), reset() {} });
   state.applySnapshot(
-    snapshot(1, [{ name: 'b', status: 'online', inputs: ['A0', 'A1'], last: { A0: reading('b', 'A0', T0, 5), A1: reading('b', 'A1', T0, 1) }, spark: { A0: [[T0, 5]], A1: [[T0, 1]] } }]),
+    snapshot(1, [
+      {
+        name: 'b',
+        status: 'online',
+        inputs: ['A0', 'A1'],
+        last: { A0: reading('b', 'A0', T0, 5), A1: reading('b', 'A1', T0, 1) },
+        spark: { A0: [[T0, 5]], A1: [[T0, 1]] },
+      },
+    ]),
     T0,
   );
   const b = state.benches.get('b');
