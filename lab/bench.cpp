@@ -28,8 +28,10 @@ TakenReading Bench::Take(int input, const BenchReading &reading,
         return taken;
     }
     in.recent.Add(reading.utcMilliseconds, reading.reading);
+    in.newest = reading;
     if (late) {
-        // The store, the sparkline and the pace follow time order; this one is only kept on disk.
+        // The store, the sparkline and the pace follow time order; this one is kept on disk and
+        // is the live value (what the board reads now).
         taken.order = ReadingOrder::OutOfOrder;
     } else {
         taken.afterHole = in.last && in.pace.Period() &&

@@ -17,10 +17,12 @@
 namespace lab
 {
 
-// One input of a bench: its latest reading in time, its recent readings as they came (repeats
-// are told by them), pace and sparkline.
+// One input of a bench: its latest reading in time, the newest received (what the board reads
+// now, also when its clock was set back: the tile's live value), its recent readings as they came
+// (repeats are told by them), pace and sparkline.
 struct BenchInput {
     std::optional<BenchReading> last;
+    std::optional<BenchReading> newest;
     RecentReadings recent;
     ReadingPace pace;
     SparkLine spark;
@@ -28,7 +30,8 @@ struct BenchInput {
 
 // Where a reading falls among its input's: later than any before (drawn: trend, sparkline and
 // tile), earlier than the latest but new (a clock set back, a reading late: kept in the
-// session's files, not drawn), or an exact repeat of a recent one (dropped).
+// session's files and shown on the tile, not drawn), or an exact repeat of a recent one
+// (dropped).
 enum class ReadingOrder { Latest, OutOfOrder, Repeat };
 
 struct TakenReading {

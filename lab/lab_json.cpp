@@ -130,13 +130,15 @@ void appendDecimated(QByteArray &out, const trend::CurveReadings &curve, std::in
 } // namespace
 
 void AppendReadingJson(QByteArray &out, const Bench &bench, int input, const BenchReading &r,
-                       bool afterHole)
+                       const TakenReading &taken)
 {
     out.append("{\"bench\":").append(bench.JsonName()).append(",\"input\":\"");
     out.append(InputNames[std::size_t(input)]).append("\",");
     appendReadingFields(out, r);
-    if (afterHole)
+    if (taken.afterHole)
         out.append(",\"afterHole\":true");
+    if (taken.order == ReadingOrder::OutOfOrder)
+        out.append(",\"late\":true");
     out.append('}');
 }
 
@@ -155,7 +157,7 @@ void AppendBenchJson(QByteArray &out, const Bench &bench, bool withSpark)
         first = false;
         appendInputKey(out, i);
         out.append('{');
-        appendReadingFields(out, *bench.Input(i).last);
+        appendReadingFields(out, *bench.Input(i).newest);
         out.append('}');
     }
     out.append('}');

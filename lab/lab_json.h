@@ -16,12 +16,14 @@ struct IgnoredCounts;
 // (volts to the last bit), every name through AppendJsonString.
 
 // READING: {"bench":..,"input":"A0","ms":..,"time":"..","reading":512,"volts":27.5}, with
-// "afterHole":true when the input's readings stopped for a while before it (lines break there).
+// "afterHole":true when the input's readings stopped for a while before it (lines break there),
+// or "late":true when it is earlier than the input's latest (a clock set back): the tile shows
+// it, the lines leave it out.
 void AppendReadingJson(QByteArray &out, const Bench &bench, int input, const BenchReading &r,
-                       bool afterHole = false);
+                       const TakenReading &taken = {});
 // BENCH: {"name":..,"status":..,"inputs":[..],"last":{"A0":{"ms":..,"time":..,"reading":..,
-// "volts":..},..}}, with "spark":{"A0":[[ms,volts],..],..} too for the snapshot, a null between
-// two points where a hole in the readings breaks the line.
+// "volts":..},..}} (each input's newest reading received), with "spark":{"A0":[[ms,volts],..],..}
+// too for the snapshot, a null between two points where a hole in the readings breaks the line.
 void AppendBenchJson(QByteArray &out, const Bench &bench, bool withSpark);
 // COUNTS: {"badTopics":0,"badPayloads":0,"oversized":0,"duplicates":0,"ignoredBenches":0,
 // "ahead":0,"outOfOrder":0}

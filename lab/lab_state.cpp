@@ -125,13 +125,12 @@ LabState::Outcome LabState::Impl::takeReading(Bench &bench, int input, const Ben
         count(&IgnoredCounts::duplicates);
         return Outcome::Duplicate;
     }
-    if (taken.order == ReadingOrder::OutOfOrder) {
+    if (taken.order == ReadingOrder::OutOfOrder)
         count(&IgnoredCounts::outOfOrder);
-    } else {
-        if (!readings.isEmpty())
-            readings.append(',');
-        AppendReadingJson(readings, bench, input, reading, taken.afterHole);
-    }
+    // Out of order too: it is what the board reads now, for the tile.
+    if (!readings.isEmpty())
+        readings.append(',');
+    AppendReadingJson(readings, bench, input, reading, taken);
     if (folder)
         folder->AddReading(bench.Index(), bench.CsvName(),
                            core::RecordEntry{reading.utcMilliseconds, reading.utcOffsetMinutes,

@@ -63,7 +63,7 @@ class LabState
 
     enum class Outcome {
         Reading,
-        OutOfOrder, // a reading kept (session files, counted) but earlier than its input's latest
+        OutOfOrder, // earlier than its input's latest: kept, counted, streamed late (tile only)
         Status,
         StatusWithoutBench, // a status of a bench that sent no reading yet: no bench is made
         Cleared,            // an empty status: a retained one taken back

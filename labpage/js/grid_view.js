@@ -116,7 +116,10 @@ class Tile {
       }
       setMeterValue(m.meter, volts, texts);
     }
-    const time = latest ? clockText(latest.time) : '';
+    // The time of the reading that came last: after a bench's clock was set back, an input whose
+    // readings stopped keeps a later time than what the board reads now.
+    const newest = (bench.newest && bench.last[bench.newest]) || latest;
+    const time = newest ? clockText(newest.time) : '';
     if (time !== this.time.textContent) this.time.textContent = time;
     // The sparkline moves on once per 2 s slot (its points are one per slot): drawing it for
     // every reading would only move its last point within the slot.

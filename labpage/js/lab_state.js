@@ -25,8 +25,10 @@ const NoCounts = Object.freeze({
   outOfOrder: 0,
 });
 
+// last: each input's newest reading received; newest: the input whose reading came last (none
+// before a reading came live: the tile then shows the latest time).
 function newBench(name) {
-  return { name, status: 'stale', inputs: [], last: {}, spark: {}, dirty: 0 };
+  return { name, status: 'stale', inputs: [], last: {}, newest: null, spark: {}, dirty: 0 };
 }
 
 export class LabState {
@@ -197,8 +199,11 @@ export class LabState {
       flags |= Dirty.Inputs | Dirty.Spark;
     }
     const held = bench.last[reading.input];
-    // Never the same reading twice, nor an older one over a newer.
-    if (held && reading.ms <= held.ms) {
+    // One the lab marks late (its bench's clock set back) is what the board reads now: the tile
+    // shows it, the sparkline and the trend keep time order without it.
+    const late = reading.late === true;
+    // Else never the same reading twice, nor an older one over a newer.
+    if (!late && held && reading.ms <= held.ms) {
       if (flags) this.markDirty(bench, flags);
       return;
     }
@@ -208,7 +213,12 @@ export class LabState {
       reading: reading.reading,
       volts: reading.volts,
     };
+    bench.newest = reading.input;
     flags |= Dirty.Values;
+    if (late) {
+      this.markDirty(bench, flags);
+      return;
+    }
     if (addSparkPoint(bench.spark[reading.input], reading.ms, reading.volts, reading.afterHole === true))
       flags |= Dirty.Spark;
     this.markDirty(bench, flags);

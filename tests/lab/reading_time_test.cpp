@@ -146,6 +146,47 @@ INSTANTIATE_TEST_SUITE_P(
                              {0, 200}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// After a bench's clock is set back, what its board reads now is streamed, marked late, and is
+// the snapshot's last reading, while the sparkline and the trend keep time order.
+TEST(ReadingTimeLive, AReadingOutOfOrderIsStreamedLateAndIsTheLastValue)
+{
+    lab::LabState state("lab", {});
+    state.Take(topic("b", 0), payload(0, Start, 1), 0, Start);
+    state.Take(topic("b", 0), payload(0, Start + 100, 2), 0, Start + 100);
+    state.TakeBatch(Start + 120);
+
+    ASSERT_EQ(state.Take(topic("b", 0), payload(0, Start + 200 - 10 * Minute, 3), 0, Start + 200),
+              Outcome::OutOfOrder);
+    const auto batch = state.TakeBatch(Start + 220);
+    ASSERT_TRUE(batch);
+    const QJsonArray readings = parsed(*batch).value("readings").toArray();
+    ASSERT_EQ(readings.size(), 1) << batch->constData();
+    const QJsonObject late = readings[0].toObject();
+    EXPECT_EQ(late.value("ms").toInteger(), Start + 200 - 10 * Minute);
+    EXPECT_EQ(late.value("reading").toInt(), 3);
+    EXPECT_EQ(late.value("late"), QJsonValue(true));
+
+    const QJsonObject bench =
+        parsed(state.SnapshotJson(Start + 230)).value("benches").toArray()[0].toObject();
+    const QJsonObject last = bench.value("last").toObject().value("A0").toObject();
+    EXPECT_EQ(last.value("ms").toInteger(), Start + 200 - 10 * Minute);
+    EXPECT_EQ(last.value("reading").toInt(), 3);
+    EXPECT_EQ(bench.value("spark").toObject().value("A0").toArray(),
+              QJsonArray({point(Start + 100, 2)}))
+        << "the sparkline: the last of its 2 s slot, in time order";
+    EXPECT_EQ(trendTimes(state, "A0"), std::vector<std::int64_t>({0, 100}));
+
+    // Once the clock passes the old time the readings are in time order again, not late.
+    ASSERT_EQ(state.Take(topic("b", 0), payload(0, Start + 150, 4), 0, Start + 10 * Minute + 150),
+              Outcome::Reading);
+    const QJsonObject next = parsed(*state.TakeBatch(Start + 10 * Minute + 170))
+                                 .value("readings")
+                                 .toArray()[0]
+                                 .toObject();
+    EXPECT_FALSE(next.contains("late"));
+    EXPECT_EQ(next.value("reading").toInt(), 4);
+}
+
 QByteArray contents(const QString &path)
 {
     QFile file(path);

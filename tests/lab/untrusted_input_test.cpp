@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Redeliveries and resends: an exact repeat of a recent reading of the input is kept out of the
 // store, the stream and the files; an earlier reading that is not a repeat is kept (counted,
-// not drawn); other inputs keep their own order.
+// streamed late, not drawn); other inputs keep their own order.
 TEST(Duplicates, ExactRepeatsOfAnInputsRecentReadingsAreIgnored)
 {
     lab::LabState state("lab", {});
@@ -118,9 +118,13 @@ TEST(Duplicates, ExactRepeatsOfAnInputsRecentReadingsAreIgnored)
 
     const QJsonObject batch = QJsonDocument::fromJson(*state.TakeBatch(Start + 1000)).object();
     QList<qint64> times;
-    for (const QJsonValue r : batch.value("readings").toArray())
+    QList<bool> late;
+    for (const QJsonValue r : batch.value("readings").toArray()) {
         times << r.toObject().value("ms").toInteger() - Start;
-    EXPECT_EQ(times, QList<qint64>({100, 50, 100, 101})) << "what is drawn, in time order";
+        late << r.toObject().value("late").toBool();
+    }
+    EXPECT_EQ(times, QList<qint64>({100, 50, 50, 100, 101})) << "each once";
+    EXPECT_EQ(late, QList<bool>({false, true, false, false, false})) << "A0's at 50 is not drawn";
     const auto trend = QJsonDocument::fromJson(*state.TrendJson("b", {}, {}, 0)).object();
     EXPECT_EQ(trend.value("series").toObject().value("A0").toArray().size(), 2);
 }

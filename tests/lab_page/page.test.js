@@ -239,16 +239,17 @@ test('axe-core finds no violation on the grid, a bench and the table, in Spanish
 });
 
 // A reading's payload as a meter publishes it, at `ms` in UTC.
-function readingPayload(ms, raw) {
+function readingPayload(ms, raw, input) {
   const time = new Date(ms).toISOString().replace('Z', '+00:00');
-  return JSON.stringify({ time, input: 'A0', reading: raw, volts: (raw * 55) / 1024 });
+  return JSON.stringify({ time, input, reading: raw, volts: (raw * 55) / 1024 });
 }
 
 // Readings of one input from `from` to `to` (both included) every 100 ms, sent at QoS 1 by
 // mosquitto_pub, which ends once the broker has them all.
 async function publishReadings(lab, topic, from, to, raw) {
   const lines = [];
-  for (let ms = from; ms <= to; ms += 100) lines.push(readingPayload(ms, raw));
+  const input = topic.split('/').pop();
+  for (let ms = from; ms <= to; ms += 100) lines.push(readingPayload(ms, raw, input));
   const args = ['-h', '127.0.0.1', '-p', String(lab.brokerPort), '-q', '1', '-t', topic, '-l'];
   const pub = lab.track(new Child('mosquitto_pub', args));
   pub.process.stdin.end(`${lines.join('\n')}\n`);
@@ -415,4 +416,58 @@ test('benches whose names differ only by hidden or direction characters look dif
   assert.equal(new Set(headings).size, names.length);
   assert.ok(headings.every((h) => !/[\u200B\u202E]/.test(h)), headings.join(' | '));
   assert.deepEqual(page.errors, []);
+});
+
+// The tile's digits, time and meter value of a bench's A0 (run in the page); given `want`,
+// whether it reads that (each of its fields).
+function tileReads(name, want) {
+  const tile = [...document.querySelectorAll('.tile')].find((e) => e.dataset.bench === name);
+  const meter = tile?.querySelector('[role="meter"][data-input="A0"]');
+  const shown = meter && {
+    digits: meter.querySelector('.gauge-volts').textContent,
+    time: tile.querySelector('.tile-time').textContent,
+    now: meter.getAttribute('aria-valuenow'),
+  };
+  return want ? Boolean(shown) && Object.entries(want).every(([k, v]) => shown[k] === v) : shown;
+}
+
+async function waitForTile(page, name, want) {
+  await page.waitForFunction(tileReads, { timeout: 30000 }, name, want).catch(async (error) => {
+    const shown = await page.evaluate(tileReads, name, null);
+    throw new Error(`${error.message}\nwanted ${JSON.stringify(want)}, shown ${JSON.stringify(shown)}`);
+  });
+}
+
+// A bench whose clock is set back 10 minutes: its tile shows what the board reads now, live and
+// on a page opened afterwards; its sparkline keeps time order (its later readings stay its end).
+// Its A1 stopped before: the tile's time is A0's, that came last, not A1's later one (a page
+// opened afterwards knows no order between inputs: it shows the latest time).
+test('a bench clock set back 10 minutes: the tile shows what the board reads now', async (t) => {
+  const lab = new Lab(t, 'setback');
+  await lab.startBroker();
+  await lab.startMeterlab();
+  const now = Date.now();
+  await publishReadings(lab, 'lab/back/A1', now - 20000, now, 256);
+  await publishReadings(lab, 'lab/back/A0', now - 20000, now, 128);
+
+  const browser = await launch(t);
+  const page = await openPage(browser, lab.url);
+  await waitForTile(page, 'back', { digits: '6,9 V' });
+
+  const back = now - 10 * 60 * 1000;
+  await publishReadings(lab, 'lab/back/A0', back, back + 5000, 512);
+  const clock = new Date(back + 5000).toISOString().slice(11, 19);
+  const fresh = await openPage(browser, lab.url);
+  for (const [shown, want] of [
+    [page, { digits: '27,5 V', time: clock, now: '27.5' }],
+    [fresh, { digits: '27,5 V', now: '27.5' }],
+  ]) {
+    await waitForTile(shown, 'back', want);
+    const sparkEnd = await shown.evaluate(() => {
+      const points = [...document.querySelectorAll('.tile')].find((e) => e.dataset.bench === 'back').tile.bench.spark.A0;
+      return points[points.length - 1];
+    });
+    assert.deepEqual(sparkEnd, [now, 6.875], 'the sparkline ends at the latest reading in time');
+    assert.deepEqual(shown.errors, []);
+  }
 });

@@ -7,7 +7,7 @@ import { chooseTexts } from '../../labpage/js/texts.js';
 import { shownName, voltsText } from '../../labpage/js/format.js';
 import { computeGeometry, gaugeSettings, placeNeedle } from '../../labpage/js/gauge_geometry.js';
 import { fitGrid } from '../../labpage/js/grid_layout.js';
-import { LabState, addSparkPoint } from '../../labpage/js/lab_state.js';
+import { Dirty, LabState, addSparkPoint } from '../../labpage/js/lab_state.js';
 import { sparkEnd, sparkPath } from '../../labpage/js/spark_lines.js';
 import { appendReading, joinSeries, lastTimes } from '../../labpage/js/trend_data.js';
 
@@ -76,6 +76,44 @@ test('a new bench: its first reading is on its sparkline although its entry in t
   assert.deepEqual(state.benches.get('new').spark.A0, [[T0 + 10, 3]]);
   assert.equal(state.benches.get('new').last.A0.volts, 3);
   assert.deepEqual(state.takeStatusChanges(), [{ name: 'new', status: 'online' }]);
+});
+
+test('a bench clock set back: its late readings are the live value, not on the sparkline nor the trend', () => {
+  const state = new LabState();
+  const heard = [];
+  state.readingListeners.add({ reading: (r) => heard.push(r.volts), reset() {} });
+  state.applySnapshot(
+    snapshot(1, [
+      {
+        name: 'b',
+        status: 'online',
+        inputs: ['A0', 'A1'],
+        last: { A0: reading('b', 'A0', T0, 5), A1: reading('b', 'A1', T0, 1) },
+        spark: { A0: [[T0, 5]], A1: [[T0, 1]] },
+      },
+    ]),
+    T0,
+  );
+  const b = state.benches.get('b');
+  state.takeDirty();
+  b.dirty = 0;
+  const back = T0 - 10 * 60 * 1000;
+  state.applyBatch({ seq: 2, now: T0 + 100, readings: [{ ...reading('b', 'A0', back + 100, 9), late: true }], benches: [] }, T0);
+  assert.equal(b.last.A0.volts, 9, 'the live value: what the board reads now');
+  assert.equal(b.last.A0.ms, back + 100);
+  assert.equal(b.newest, 'A0', "the tile's time: the reading that came last, not A1's later one");
+  assert.deepEqual(b.spark.A0, [[T0, 5]], 'the sparkline keeps time order');
+  assert.equal(b.dirty, Dirty.Values);
+  assert.deepEqual([...state.takeDirty()], [b]);
+  // The next late one too, although the page holds later readings of that input.
+  state.applyBatch({ seq: 3, now: T0 + 200, readings: [{ ...reading('b', 'A0', back + 200, 8), late: true }], benches: [] }, T0);
+  assert.equal(b.last.A0.volts, 8);
+  assert.deepEqual(heard, [], "the trend's live buffer has none of them");
+  // Once the clock passes the old time, its readings are drawn again.
+  state.applyBatch({ seq: 4, now: T0 + 10 * 60 * 1000, readings: [reading('b', 'A0', T0 + 2500, 7)], benches: [] }, T0);
+  assert.equal(b.last.A0.volts, 7);
+  assert.deepEqual(b.spark.A0, [[T0, 5], [T0 + 2500, 7]]);
+  assert.deepEqual(heard, [7]);
 });
 
 test("the session's files: a snapshot says how they stand, a batch only when that changed", () => {

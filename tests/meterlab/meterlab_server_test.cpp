@@ -316,8 +316,9 @@ TEST_F(Meterlab, HostilePublisherIsCountedAndChangesNothingElse)
 
 // A bench's clock cannot poison it: a reading dated 9999-12-31 is refused and counted and the
 // true ones after it are taken; a repeat is counted; the bench's clock set back 10 minutes loses
-// nothing (its readings in /lab.csv, counted out of order) and the bench stays online; and after
-// meterlab restarts, reading its session back, the bench's next reading is taken.
+// nothing (its readings in /lab.csv, counted out of order, the last one its input's value) and
+// the bench stays online; and after meterlab restarts, reading its session back, the bench's
+// next reading is taken.
 TEST_F(Meterlab, AReadingsTimeCannotPoisonABench)
 {
     Start();
@@ -348,7 +349,7 @@ TEST_F(Meterlab, AReadingsTimeCannotPoisonABench)
         << QJsonDocument(ignored).toJson().toStdString();
     EXPECT_EQ(ignored.value(QStringLiteral("ahead")).toInt(), 1);
     EXPECT_EQ(ignored.value(QStringLiteral("duplicates")).toInt(), 1);
-    EXPECT_EQ(lastReading(Page(), "b", "A0"), 102) << "the latest in time";
+    EXPECT_EQ(lastReading(Page(), "b", "A0"), 104) << "what the board reads now, not 102";
     EXPECT_EQ(statusOf(Page(), "b"), "online");
     // The session's files follow with the next batch.
     QList<int> kept;
@@ -367,6 +368,7 @@ TEST_F(Meterlab, AReadingsTimeCannotPoisonABench)
     Start();
     TestClient again(lab_->BrokerPort());
     ASSERT_EQ(again.WaitConnected(), 0);
+    EXPECT_EQ(lastReading(Page(), "b", "A0"), 104) << "read back as it came";
     ASSERT_TRUE(again.Publish("lab/b/A0", readingPayload(0, 105, now + 400)));
     EXPECT_TRUE(WaitUntil([&] { return lastReading(Page(), "b", "A0") == 105; }, Bound));
 }
