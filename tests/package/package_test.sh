@@ -132,6 +132,9 @@ files)
         # Read as the reader sees it: plain text, lines long enough never to break the path.
         text=$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -Tascii -P-cbou -rLL=300n -rHY=0 2>/dev/null)
         grep -qF "/$guide" <<<"$text" || fail "$(basename "$page") does not point to /$guide"
+        # Every optional part closes on the line it opens, in the synopsis and the options alike.
+        unpaired=$(awk '{ if (gsub(/\[/, "[") != gsub(/\]/, "]")) print }' <<<"$text")
+        [[ -z $unpaired ]] || fail "$(basename "$page"): a bracket without its pair: $unpaired"
     done
     # Qt's own dialogs speak the windows' Spanish only with Qt's translations installed.
     dpkg-deb -f "$debs"/meters_*.deb Depends | grep -qw qt6-translations-l10n ||
