@@ -70,7 +70,7 @@ class StreamClient
   public:
     StreamClient(quint16 port, const QByteArray &lastEventId = {});
     bool Connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
-    // Waits for the next event (a ping comment is no event); nothing when none came.
+    // Waits for the next event (a ping is no event); nothing when none came.
     std::optional<StreamEvent> Next();
     QByteArray Head() const { return head_; }
     void Close() { socket_.abort(); }
