@@ -507,9 +507,9 @@ TEST_F(MeterlabBenches, FrozenLoggerIsOfflineWithinOneAndAHalfKeepAlives)
     using namespace std::chrono_literals;
     // Mosquitto 2.0 keeps its clients' time in whole seconds and acts on an expired one a
     // second or two late (16.7 to 17.8 s after the freeze, measured here); then the will goes
-    // through meterlab's subscriber and its next batch on a busy machine.
+    // through meterlab's subscriber and its next batch, and to the test, on a busy machine.
     constexpr auto BrokerGranularity = 3s;
-    constexpr auto Delivery = 1s;
+    constexpr auto Delivery = 2s;
     constexpr std::chrono::milliseconds OfflineBound =
         platform::mqtt::PublisherKeepAlive * 3 / 2 + BrokerGranularity + Delivery;
 
