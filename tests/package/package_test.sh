@@ -158,13 +158,10 @@ files)
     echo "files, desktop entries, metainfo and manuals are in order"
     ;;
 lintian)
-    errors=0
-    for deb in "$debs"/*.deb; do
-        out=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
-        [[ -z $out ]] || echo "$out"
-        grep -q '^E:' <<<"$out" && errors=1
-    done
-    ((errors == 0)) || fail "lintian reports errors"
+    # All the packages in one run: lintian's start-up, its profile and checks, is paid once.
+    out=$(lintian --tag-display-limit 0 "$debs"/*.deb 2>&1 || true)
+    [[ -z $out ]] || echo "$out"
+    ! grep -q '^E:' <<<"$out" || fail "lintian reports errors"
     ;;
 command_line)
     new_tmp
