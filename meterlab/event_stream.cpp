@@ -10,9 +10,25 @@
 namespace lab
 {
 
-EventStream::EventStream(const LabState &state) : state_(state), pingTimer_(this)
+namespace
 {
-    pingTimer_.setInterval(PingMs);
+
+std::chrono::milliseconds pingIntervalOfEnvironment()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("METERLAB_PING_MS", &ok);
+    if (!ok)
+        return EventStream::PingInterval;
+    return std::clamp(std::chrono::milliseconds(ms), EventStream::ShortestPingInterval,
+                      EventStream::PingInterval);
+}
+
+} // namespace
+
+EventStream::EventStream(const LabState &state)
+    : state_(state), pingInterval_(pingIntervalOfEnvironment()), pingTimer_(this)
+{
+    pingTimer_.setInterval(pingInterval_);
     connect(&pingTimer_, &QTimer::timeout, this, &EventStream::ping);
     pingTimer_.start();
 }
@@ -37,6 +53,8 @@ void EventStream::Open(QTcpSocket *socket, const std::optional<QByteArray> &last
         socket->write(
             Chunk(EventText("snapshot", server, state_.LastSeq(), state_.SnapshotJson(nowUtcMs))));
     }
+    // The page learns at once how often pings come.
+    socket->write(Chunk(PingText(pingInterval_)));
     clients_.push_back({QPointer<QTcpSocket>(socket), socket->bytesToWrite()});
 }
 
@@ -51,7 +69,7 @@ void EventStream::Publish(std::uint64_t seq, const QByteArray &json)
 void EventStream::ping()
 {
     for (Client &client : clients_)
-        send(client, ": ping\n\n");
+        send(client, PingText(pingInterval_));
     prune();
 }
 

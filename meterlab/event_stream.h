@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -26,8 +27,11 @@ class EventStream : public QObject
 {
   public:
     static constexpr qint64 MaxUnsentBytes = 8 * 1024 * 1024;
-    static constexpr int PingMs = 15000;
     static constexpr std::size_t MostClients = 128;
+    // How often every page gets a ping; the page judges its stream by it. METERLAB_PING_MS
+    // shortens it (from 100 ms), for tests that freeze the server.
+    static constexpr std::chrono::milliseconds PingInterval{15000};
+    static constexpr std::chrono::milliseconds ShortestPingInterval{100};
 
     explicit EventStream(const LabState &state);
 
@@ -56,6 +60,7 @@ class EventStream : public QObject
 
     const LabState &state_;
     std::vector<Client> clients_;
+    std::chrono::milliseconds pingInterval_;
     QTimer pingTimer_;
     std::uint64_t dropped_ = 0;
 };

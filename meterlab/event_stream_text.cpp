@@ -10,6 +10,11 @@ QByteArray EventText(const char *name, const QString &server, std::uint64_t seq,
            QByteArray::number(quint64(seq)) + "\ndata: " + data + "\n\n";
 }
 
+QByteArray PingText(std::chrono::milliseconds every)
+{
+    return "event: ping\ndata: {\"every\":" + QByteArray::number(qint64(every.count())) + "}\n\n";
+}
+
 std::optional<std::uint64_t> ResumeAfter(const QByteArray &lastEventId, const QString &server)
 {
     const qsizetype dot = lastEventId.lastIndexOf('.');

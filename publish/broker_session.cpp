@@ -22,9 +22,8 @@ namespace
 
 using namespace std::chrono_literals;
 
-// A broker that says nothing for this long is asked whether it is still there; one that does
-// not answer the next period is taken as gone.
-constexpr int KeepAliveSeconds = 10;
+// A broker that says nothing for the keep-alive is asked whether it is still there; one that
+// does not answer the next period is taken as gone.
 // A connection not accepted within this time (a host that drops packets) is given up.
 constexpr auto ConnectTimeout = 10s;
 // libmosquitto's own checks (keep-alive, resending) want a call about once a second.
@@ -180,8 +179,8 @@ void BrokerSession::attempt()
     configure();
     const QByteArray host = options_.broker.host.toUtf8();
     errno = 0;
-    const int result =
-        mosquitto_connect_async(client_, host.constData(), options_.broker.port, KeepAliveSeconds);
+    const int result = mosquitto_connect_async(client_, host.constData(), options_.broker.port,
+                                               int(PublisherKeepAlive.count()));
     connectErrno_ = errno;
     if (result != MOSQ_ERR_SUCCESS) {
         // A TLS handshake with a broker close by can fail inside the call.

@@ -24,6 +24,10 @@ struct mosquitto_message;
 namespace platform::mqtt
 {
 
+// A broker that hears nothing from a publisher for 1.5 times this takes it as gone and
+// publishes its "offline" will; the publisher pings when it has nothing else to say.
+inline constexpr std::chrono::seconds PublisherKeepAlive{10};
+
 // What the publisher's owner may read at any time from its own thread.
 struct SessionCounters {
     std::atomic<std::size_t> waiting{0};   // readings not yet confirmed by the broker

@@ -1,6 +1,7 @@
 #include "publish/broker_url.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace platform::mqtt
 {
@@ -48,6 +49,42 @@ std::optional<int> parsePort(const QString &text)
     return port;
 }
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The URL's path with its %XX escapes decoded ("%20" is a space in the topic, never those three
+// characters); nothing when a '%' starts no escape or the bytes are not UTF-8.
+std::optional<QString> decodePercents(const QString &path)
+{
+    const QByteArray raw = path.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '%') {
+            bytes.append(raw[i]);
+            continue;
+        }
+        const int high = i + 2 < raw.size() ? hexValue(raw[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(raw[i + 2]) : -1;
+        if (low < 0)
+            return std::nullopt;
+        bytes.append(char(high * 16 + low));
+        i += 2;
+    }
+    QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes)
+        return std::nullopt;
+    return text;
+}
+
 // Why a prefix cannot head our topics, or nothing when it can.
 QString prefixProblem(const QString &prefix)
 {
@@ -58,7 +95,8 @@ QString prefixProblem(const QString &prefix)
         return QStringLiteral("the topic prefix may not hold the wildcards + or #");
     if (prefix.startsWith(QLatin1Char('$')))
         return QStringLiteral("topics starting with $ belong to the broker");
-    if (prefix.startsWith(QLatin1Char('/')) || prefix.contains(QStringLiteral("//")))
+    if (prefix.startsWith(QLatin1Char('/')) || prefix.endsWith(QLatin1Char('/')) ||
+        prefix.contains(QStringLiteral("//")))
         return QStringLiteral("the topic prefix has an empty level (//)");
     for (QChar c : prefix) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -166,12 +204,16 @@ BrokerUrlParse ParseBrokerUrl(const QString &text)
         url.port = *port;
     }
 
-    QString prefix = slash < 0 ? QString() : rest.mid(slash + 1);
-    if (prefix.endsWith(QLatin1Char('/')))
-        prefix.chop(1);
-    if (const QString problem = prefixProblem(prefix); !problem.isEmpty())
+    QString path = slash < 0 ? QString() : rest.mid(slash + 1);
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const std::optional<QString> prefix = decodePercents(path);
+    if (!prefix)
+        return refuse(QStringLiteral("the topic prefix holds a % that is not %XX of UTF-8 "
+                                     "(a space is %20, a % itself %25)"));
+    if (const QString problem = prefixProblem(*prefix); !problem.isEmpty())
         return refuse(problem);
-    url.prefix = prefix;
+    url.prefix = *prefix;
     return {url, {}};
 }
 

@@ -18,6 +18,42 @@ BenchNameProblem CheckBenchName(const QString &name)
     return BenchNameProblem::None;
 }
 
+QString BenchNameProblemText(BenchNameProblem problem)
+{
+    switch (problem) {
+    case BenchNameProblem::None:
+        break;
+    case BenchNameProblem::Empty:
+        return QStringLiteral("the bench name is empty");
+    case BenchNameProblem::TopicCharacter:
+        return QStringLiteral("the bench name cannot hold /, + or #");
+    case BenchNameProblem::ControlCharacter:
+        return QStringLiteral("the bench name cannot hold control characters");
+    case BenchNameProblem::TooLong:
+        return QStringLiteral("the bench name is too long (%1 bytes at most)")
+            .arg(LongestBenchName);
+    }
+    return {};
+}
+
+BenchNameProblem CheckLabBenchPrefix(const QString &prefix)
+{
+    const QString lab = QString::fromLatin1(DefaultLabPrefix);
+    if (prefix == lab)
+        return BenchNameProblem::Empty;
+    if (!prefix.startsWith(lab + QLatin1Char('/')))
+        return BenchNameProblem::None;
+    return CheckBenchName(prefix.mid(lab.size() + 1));
+}
+
+QString LabPrefixProblem(const QString &prefix)
+{
+    if (prefix.startsWith(QString::fromLatin1(DefaultLabPrefix) + QLatin1Char('/')))
+        return QStringLiteral("a lab listens under lab itself or a prefix outside it, never "
+                              "deeper under lab/, where each level is a bench");
+    return {};
+}
+
 BrokerUrlParse LabBrokerUrl(const QString &address, const QString &bench)
 {
     QString text = address.trimmed();
@@ -43,8 +79,16 @@ BrokerUrlParse LabBrokerUrl(const QString &address, const QString &bench)
         prefix.chop(placeholder.size() + 1);
     if (prefix.isEmpty())
         prefix = QString::fromLatin1(DefaultLabPrefix);
-    return ParseBrokerUrl((slash < 0 ? text : text.left(slash)) + QLatin1Char('/') + prefix +
-                          QLatin1Char('/') + bench);
+    const QString labUrl = (slash < 0 ? text : text.left(slash)) + QLatin1Char('/') + prefix;
+    const BrokerUrlParse lab = ParseBrokerUrl(labUrl);
+    if (!lab.url)
+        return lab;
+    if (const QString problem = LabPrefixProblem(lab.url->prefix); !problem.isEmpty())
+        return {std::nullopt, problem};
+    // The address is a URL, percent-encoded as any; the bench's name is the name as typed, a
+    // '%' in it included.
+    return ParseBrokerUrl(labUrl + QLatin1Char('/') +
+                          QString(bench).replace(QLatin1Char('%'), QStringLiteral("%25")));
 }
 
 } // namespace platform::mqtt

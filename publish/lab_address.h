@@ -28,11 +28,25 @@ enum class BenchNameProblem {
 // trailing blanks are the caller's to take off).
 BenchNameProblem CheckBenchName(const QString &name);
 
+// Why the lab refuses a bench name, in a line of English (the dialog says the same in its own
+// words); empty for None.
+QString BenchNameProblemText(BenchNameProblem problem);
+
+// Whether a publisher's topic prefix can be a bench that a lab shows. Under the lab's own level
+// ("lab") the lab takes exactly one level a bench, so there the prefix must be "lab/<name>" with
+// a name CheckBenchName takes; a prefix elsewhere is no lab's business (another broker's
+// topics) and passes.
+BenchNameProblem CheckLabBenchPrefix(const QString &prefix);
+
+// Why a lab cannot listen under prefix, in English, or empty when it can: "lab" itself or a
+// prefix outside it, never one deeper under "lab/", where every level is a bench.
+QString LabPrefixProblem(const QString &prefix);
+
 // The broker URL for the bench (a name CheckBenchName takes) in the lab at address:
 // - "host", "host:port", "[v6 address]:port", "user@host": mqtt://host:1883/lab/<bench>;
 // - a full mqtt:// or mqtts:// URL: its path is the lab's prefix ("lab" when it has none) and
 //   the bench goes under it; a last level "<bench>", as the lab server prints the address to
-//   read out, stands for the bench.
+//   read out, stands for the bench; a prefix deeper under "lab/" is refused (LabPrefixProblem).
 // Blanks round the address are ignored. Errors as ParseBrokerUrl's, in English.
 BrokerUrlParse LabBrokerUrl(const QString &address, const QString &bench);
 

@@ -1,5 +1,7 @@
 #include "publish/publish_options.h"
 
+#include "publish/lab_address.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
@@ -77,6 +79,16 @@ PublishOptionsRead readOptions(const QCommandLineParser &parser, const QString &
     const BrokerUrlParse url = ParseBrokerUrl(parser.value(urlName));
     if (!url.url)
         return refuse(QStringLiteral("--%1: ").arg(urlName) + url.error);
+    // What a lab can never show is refused here rather than published unseen.
+    if (publishing) {
+        if (const BenchNameProblem problem = CheckLabBenchPrefix(url.url->prefix);
+            problem != BenchNameProblem::None)
+            return refuse(QStringLiteral("--%1: %2; a lab shows each bench as one level under "
+                                         "lab/: mqtt://HOST/lab/<bench>")
+                              .arg(urlName, BenchNameProblemText(problem)));
+    } else if (const QString problem = LabPrefixProblem(url.url->prefix); !problem.isEmpty()) {
+        return refuse(QStringLiteral("--%1: ").arg(urlName) + problem);
+    }
     PublishOptions options;
     options.broker = *url.url;
 

@@ -2,8 +2,19 @@
 // dropped connection, sending the last event id so the server replays what was missed; a
 // message that does not follow the last one (a gap) makes the page start over with a fresh
 // connection, which the server answers with a snapshot of every bench.
+//
+// A connection can also stay open and say nothing (a frozen server, a path that died without
+// closing): the browser never notices. The server pings every page and says how often; a stream
+// silent for SilentPings of them is taken as lost and made again, resuming where it was.
 
 const RetryStepsMs = [1000, 2000, 5000];
+// The server's ping interval until its first ping says otherwise.
+const DefaultPingMs = 15000;
+const ShortestPingMs = 100;
+const SilentPings = 2;
+// A big snapshot on a slow link arrives as one event: each silence in a row gives the next
+// connection twice as long, up to this many doublings.
+const MostSilenceDoublings = 5;
 
 export class LabStream {
   // state: a LabState; onChange(): something to draw; onConnection(up): the stream's health.
@@ -16,16 +27,24 @@ export class LabStream {
     this.retries = 0;
     this.retryTimer = 0;
     this.up = false;
+    this.lastId = null;
+    this.pingMs = DefaultPingMs;
+    this.lastHeard = 0;
+    this.silences = 0;
+    this.silenceTimer = 0;
   }
 
-  open() {
+  // resumeAfter: the last event id taken, for the server to send only what came after it.
+  open(resumeAfter = null) {
     clearTimeout(this.retryTimer);
     this.retryTimer = 0;
     if (this.source) this.source.close();
-    const source = new EventSource(this.url);
+    const url = resumeAfter ? `${this.url}?last=${encodeURIComponent(resumeAfter)}` : this.url;
+    const source = new EventSource(url);
     this.source = source;
     source.addEventListener('snapshot', (event) => this.take(source, event, true));
     source.addEventListener('batch', (event) => this.take(source, event, false));
+    source.addEventListener('ping', (event) => this.ping(source, event));
     source.addEventListener('error', () => {
       if (source !== this.source) return;
       this.setUp(false);
@@ -37,16 +56,20 @@ export class LabStream {
         this.retryTimer = setTimeout(() => this.open(), delay);
       }
     });
+    this.lastHeard = performance.now();
+    this.watchSilence();
   }
 
   // A fresh connection without a last event id: the server sends a snapshot.
   restart() {
     this.setUp(false);
+    this.lastId = null;
     this.open();
   }
 
   take(source, event, snapshot) {
     if (source !== this.source) return;
+    this.heard();
     let message;
     try {
       message = JSON.parse(event.data);
@@ -66,9 +89,44 @@ export class LabStream {
       }
       this.state.applyBatch(message, now);
     }
+    this.lastId = event.lastEventId || null;
     this.retries = 0;
     this.setUp(true);
     this.onChange();
+  }
+
+  // {"every": ms}: how often the server pings.
+  ping(source, event) {
+    if (source !== this.source) return;
+    this.heard();
+    let every = DefaultPingMs;
+    try {
+      every = Number(JSON.parse(event.data).every);
+    } catch {
+      // A ping is a ping whatever it says.
+    }
+    if (Number.isFinite(every) && every >= ShortestPingMs && every <= DefaultPingMs && every !== this.pingMs) {
+      this.pingMs = every;
+      this.watchSilence();
+    }
+  }
+
+  heard() {
+    this.lastHeard = performance.now();
+    this.silences = 0;
+  }
+
+  watchSilence() {
+    clearInterval(this.silenceTimer);
+    this.silenceTimer = setInterval(() => this.checkSilence(), this.pingMs / 2);
+  }
+
+  checkSilence() {
+    const bound = SilentPings * this.pingMs * 2 ** Math.min(this.silences, MostSilenceDoublings);
+    if (performance.now() - this.lastHeard <= bound) return;
+    ++this.silences;
+    this.setUp(false);
+    this.open(this.lastId);
   }
 
   setUp(up) {

@@ -130,8 +130,8 @@ export class Lab {
   }
 
   // meterlab on the test's broker; its page port is any free one the first time, the same one
-  // after a restart, so that the open page finds it again.
-  async startMeterlab() {
+  // after a restart, so that the open page finds it again. env: variables of its own.
+  async startMeterlab(env = {}) {
     const listen = `127.0.0.1:${this.pagePort || 0}`;
     const stateHome = path.join(this.dir, 'state');
     fs.mkdirSync(stateHome, { recursive: true, mode: 0o700 });
@@ -139,7 +139,7 @@ export class Lab {
       new Child(
         path.join(BinDir, 'meterlab'),
         ['--broker', `mqtt://127.0.0.1:${this.brokerPort}/lab`, '--listen', listen],
-        { XDG_STATE_HOME: stateHome },
+        { XDG_STATE_HOME: stateHome, ...env },
       ),
     );
     const match = await this.meterlab.waitFor(/lab page: http:\/\/\S+:(\d+)\//);

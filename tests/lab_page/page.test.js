@@ -192,6 +192,34 @@ test('a disk that refuses the session files shows a banner until it takes them a
   assert.deepEqual(page.errors, []);
 });
 
+test('a stream that stays open but falls silent: the page says so and comes back by itself', async (t) => {
+  const lab = new Lab(t, 'silent');
+  await lab.startBroker();
+  // Pings twice a second, so that the page judges silence in about a second.
+  await lab.startMeterlab({ METERLAB_PING_MS: '500' });
+  const bench = await lab.startBench('bench1');
+  const browser = await launch(t);
+  const page = await openPage(browser, lab.url);
+  await page.waitForFunction(() => document.querySelectorAll('.tile[data-status="online"]').length === 1, {
+    timeout: 30000,
+  });
+  assert.equal(await page.$eval('#banner', (b) => b.hidden), true);
+
+  // Frozen, meterlab keeps its connections open and says nothing on them.
+  const meterlab = lab.meterlab.process;
+  meterlab.kill('SIGSTOP');
+  t.after(() => meterlab.signalCode === null && meterlab.exitCode === null && meterlab.kill('SIGCONT'));
+  await page.waitForFunction(() => !document.getElementById('banner').hidden, { timeout: 30000 });
+  assert.equal(await page.$eval('#banner', (b) => b.textContent), 'Reconectando...');
+  meterlab.kill('SIGCONT');
+  await page.waitForFunction(() => document.getElementById('banner').hidden, { timeout: 30000 });
+
+  // Live again, and complete: the last reading of the record on the meters.
+  await bench.logger.stop();
+  await valuesMatchRecords(page, [bench]);
+  assert.deepEqual(page.errors, []);
+});
+
 test('axe-core finds no violation on the grid, a bench and the table, in Spanish and English', async (t) => {
   const lab = new Lab(t, 'axe');
   await lab.startBroker();

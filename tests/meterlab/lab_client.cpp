@@ -177,7 +177,7 @@ void StreamClient::read()
             else if (field.startsWith("data: "))
                 data += field.mid(6);
         }
-        if (event.name.isEmpty())
+        if (event.name.isEmpty() || event.name == "ping")
             continue; // retry: and pings
         event.data = QJsonDocument::fromJson(data);
         events_.append(event);

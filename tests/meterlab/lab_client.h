@@ -73,7 +73,7 @@ class StreamClient
     // buffers that small).
     StreamClient(quint16 port, const QByteArray &lastEventId = {}, qint64 readBufferBytes = 0);
     bool Connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
-    // Waits for the next event (a ping comment is no event); nothing when none came.
+    // Waits for the next event (a ping is no event); nothing when none came.
     std::optional<StreamEvent> Next();
     QByteArray Head() const { return head_; }
     // The bytes of the stream's body so far, unchunked.

@@ -6,6 +6,7 @@
 #include "core/reading.h"
 #include "core/record_line.h"
 #include "lab/session_folder.h"
+#include "publish/broker_session.h"
 #include "publish/reading_message.h"
 #include "tests/meterlab/lab_client.h"
 #include "tests/meterlab/test_client.h"
@@ -19,9 +20,11 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -589,6 +592,60 @@ TEST_F(MeterlabBenches, KilledLoggerIsOfflineWithinOneAndAHalfKeepAlives)
     QDeadlineTimer keepAlives(15000);
     EXPECT_TRUE(WaitUntil([&] { return statusOf(Page(), "bench1") == "offline"; },
                           std::chrono::milliseconds(keepAlives.remainingTime())));
+}
+
+// A logger frozen (a laptop asleep, a process stopped) keeps its connection open and says
+// nothing more: the broker takes it as gone after 1.5 keep-alives and publishes its will, and
+// the page's stream says the bench is offline. Timed from the freeze, which comes after the
+// logger's last word.
+TEST_F(MeterlabBenches, FrozenLoggerIsOfflineWithinOneAndAHalfKeepAlives)
+{
+    using namespace std::chrono_literals;
+    // Mosquitto 2.0 keeps its clients' time in whole seconds and acts on an expired one a
+    // second or two late (16.7 to 17.8 s after the freeze, measured here); then the will goes
+    // through meterlab's subscriber and its next batch, and to the test, on a busy machine.
+    constexpr auto BrokerGranularity = 3s;
+    constexpr auto Delivery = 2s;
+    constexpr std::chrono::milliseconds OfflineBound =
+        platform::mqtt::PublisherKeepAlive * 3 / 2 + BrokerGranularity + Delivery;
+
+    Start();
+    StartBench(QStringLiteral("bench1"),
+               QStringLiteral("mqtt://127.0.0.1:%1/lab").arg(lab_->BrokerPort()));
+    ASSERT_TRUE(WaitUntil([&] { return lastReading(Page(), "bench1", "A0") >= 0; }, Bound));
+    StreamClient page(Page());
+    ASSERT_TRUE(page.Next()) << "the snapshot";
+
+    const pid_t logger = pid_t(benches_[0].logger->processId());
+    ASSERT_EQ(::kill(logger, SIGSTOP), 0);
+    const auto resume = qScopeGuard([logger] { ::kill(logger, SIGCONT); });
+    QElapsedTimer frozen;
+    frozen.start();
+    const auto saysOffline = [](const StreamEvent &event) {
+        for (const QJsonValue &bench :
+             event.data.object().value(QStringLiteral("benches")).toArray()) {
+            const QJsonObject b = bench.toObject();
+            if (b.value(QStringLiteral("name")).toString() == QStringLiteral("bench1") &&
+                b.value(QStringLiteral("status")).toString() == QStringLiteral("offline"))
+                return true;
+        }
+        return false;
+    };
+    bool offline = false;
+    const auto sinceFrozen = [&] { return std::chrono::milliseconds(frozen.elapsed()); };
+    while (!offline && sinceFrozen() < 3 * OfflineBound) {
+        const auto event = page.Next();
+        ASSERT_TRUE(event) << "no event for a while, or the stream ended";
+        offline = saysOffline(*event);
+    }
+    const std::chrono::milliseconds took = sinceFrozen();
+    ASSERT_TRUE(offline) << "still not offline after " << took.count() << " ms";
+    EXPECT_LE(took, OfflineBound) << took.count() << " ms";
+    EXPECT_EQ(statusOf(Page(), "bench1"), "offline");
+
+    // Awake again, it connects again by itself.
+    ::kill(logger, SIGCONT);
+    EXPECT_TRUE(WaitUntil([&] { return statusOf(Page(), "bench1") == "online"; }, Bound));
 }
 
 // The broker killed and started again, then meterlab stopped and started again, while two

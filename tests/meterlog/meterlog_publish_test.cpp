@@ -523,6 +523,15 @@ TEST(MeterlogPublishOptions, RefusedWithTheUsageStatusAndOneLine)
          {"--publish", "mqtt://127.0.0.1/lab/b7", "--ca-file", missing},
          QStringLiteral("--ca-file is for mqtts:// brokers")},
         {"QosWithoutPublish", {"--qos", "0"}, QStringLiteral("--qos goes with --publish")},
+        // A lab would never show it: one level a bench under lab/.
+        {"LabBenchNameWithASlash",
+         {"--publish", "mqtt://127.0.0.1/lab/grupo/3"},
+         QStringLiteral("--publish: the bench name cannot hold /, + or #; a lab shows each bench "
+                        "as one level under lab/: mqtt://HOST/lab/<bench>")},
+        {"PercentStartingNoEscape",
+         {"--publish", "mqtt://127.0.0.1/lab/50%"},
+         QStringLiteral("--publish: the topic prefix holds a % that is not %XX of UTF-8 (a space "
+                        "is %20, a % itself %25)")},
     };
     for (const RefusedCase &c : cases) {
         Meterlog run(c.args + QStringList{"--device", dir.filePath(QStringLiteral("no-board"))});

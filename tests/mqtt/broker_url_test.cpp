@@ -58,7 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "lab@home"},
         AcceptedCase{"HighestPort", "mqtt://h:65535/p", false, "h", 65535, "", "p"},
         AcceptedCase{"UnicodeTopic", "mqtt://h/laboratorio/año", false, "h", 1883, "",
-                     "laboratorio/año"}),
+                     "laboratorio/año"},
+        // The path is a URL's: its escapes are the characters they stand for.
+        AcceptedCase{"EscapedSpace", "mqtt://h/lab/Puesto%203", false, "h", 1883, "",
+                     "lab/Puesto 3"},
+        AcceptedCase{"EscapedUtf8", "mqtt://h/lab/Bego%C3%B1a%2525", false, "h", 1883, "",
+                     "lab/Begoña%25"}),
     [](const auto &info) { return info.param.name; });
 
 struct RefusedCase {
@@ -102,6 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"BrokerTopic", "mqtt://h/$SYS/x", "belong to the broker"},
                     RefusedCase{"EmptyLevel", "mqtt://h/lab//x", "empty level"},
                     RefusedCase{"LeadingEmptyLevel", "mqtt://h//lab", "empty level"},
+                    RefusedCase{"TrailingEmptyLevel", "mqtt://h/lab//", "empty level"},
+                    RefusedCase{"PercentAlone", "mqtt://h/lab/50%", "%XX"},
+                    RefusedCase{"PercentNotHex", "mqtt://h/lab/a%zzb", "%XX"},
+                    RefusedCase{"PercentCutShort", "mqtt://h/lab/a%2", "%XX"},
+                    RefusedCase{"EscapedBytesNotUtf8", "mqtt://h/lab/a%C3", "UTF-8"},
+                    RefusedCase{"EscapedWildcard", "mqtt://h/lab/%2B", "wildcards"},
+                    RefusedCase{"EscapedEmptyLevel", "mqtt://h/lab/%2Fx", "empty level"},
+                    RefusedCase{"EscapedControl", "mqtt://h/lab/a%00b", "control character"},
                     RefusedCase{"EmptyUser", "mqtt://@h/lab", "user name"},
                     RefusedCase{"SpaceInHost", "mqtt://my host/lab", "broker host"},
                     RefusedCase{"UnclosedIpv6", "mqtt://[::1/lab", "]"},

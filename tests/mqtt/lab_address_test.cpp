@@ -37,6 +37,7 @@ TEST(LabAddress, EachFormMakesTheBenchsUrl)
         // The line the lab server prints, read out whole.
         {"mqtt://aula3:1883/lab/<bench>", "mqtt://aula3:1883/lab/bench7"},
         {"mqtt://aula3:1883/<bench>", "mqtt://aula3:1883/lab/bench7"},
+        {"mqtt://aula3/escuela%20norte", "mqtt://aula3:1883/escuela norte/bench7"},
     };
     for (const Case &c : cases) {
         const auto parsed =
@@ -49,12 +50,25 @@ TEST(LabAddress, EachFormMakesTheBenchsUrl)
 TEST(LabAddress, WhatMakesNoBrokerIsRefused)
 {
     for (const char *address : {"", "   ", "aula 3", "aula3:port", "http://aula3", "mqtt://",
-                                "ana:secret@aula3", "mqtt://aula3/lab/#"}) {
+                                "ana:secret@aula3", "mqtt://aula3/lab/#",
+                                // Under lab/ every level is a bench, never a lab.
+                                "mqtt://aula3/lab/grupo", "aula3/lab/grupo/<bench>"}) {
         const auto parsed =
             platform::mqtt::LabBrokerUrl(QString::fromUtf8(address), QStringLiteral("bench7"));
         EXPECT_FALSE(parsed.url) << address;
         EXPECT_FALSE(parsed.error.isEmpty()) << address;
         EXPECT_FALSE(parsed.error.contains(QStringLiteral("secret"))) << address;
+    }
+}
+
+// The name is taken as typed: a '%' in it is that character, not the start of an escape.
+TEST(LabAddress, NameIsTakenAsTyped)
+{
+    for (const char *name : {"50%", "Puesto%203", "a%zz"}) {
+        const auto parsed =
+            platform::mqtt::LabBrokerUrl(QStringLiteral("aula3"), QString::fromUtf8(name));
+        ASSERT_TRUE(parsed.url) << name << ": " << parsed.error.toStdString();
+        EXPECT_EQ(parsed.url->prefix, QStringLiteral("lab/") + QString::fromUtf8(name));
     }
 }
 

@@ -158,6 +158,71 @@ TEST_F(PublishOptions, MistakesAreRefusedWithAReason)
     }
 }
 
+// Under lab/ a lab shows exactly one level a bench (meterlab's own broker listens there): a
+// publisher's prefix that a lab can never show is refused at start with the dialog's reason.
+// Other prefixes are other brokers' topics, as deep as their owners like.
+TEST(PublishToALab, OneLevelABenchUnderLabAndAnyPrefixElsewhere)
+{
+    struct Case {
+        const char *name;
+        const char *url;
+        const char *prefix;     // taken as this; nullptr: refused
+        const char *reasonPart; // when refused
+    };
+    const Case cases[] = {
+        {"Bench", "mqtt://h/lab/bench3", "lab/bench3", nullptr},
+        {"EscapedSpaceInTheName", "mqtt://h/lab/Puesto%20de%20Bego%C3%B1a", "lab/Puesto de Begoña",
+         nullptr},
+        {"LongestName",
+         "mqtt://h/lab/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+         "lab/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", nullptr},
+        {"DeepPrefixElsewhere", "mqtt://h/some/deep/prefix", "some/deep/prefix", nullptr},
+        {"LabDeeperDown", "mqtt://h/school/lab/grupo/3", "school/lab/grupo/3", nullptr},
+        {"AnotherLevelLikeLab", "mqtt://h/laboratorio/grupo/3", "laboratorio/grupo/3", nullptr},
+        {"NameWithASlash", "mqtt://h/lab/grupo/3", nullptr, "cannot hold /, + or #"},
+        {"NameWithAnEscapedSlash", "mqtt://h/lab/grupo%2F3", nullptr, "cannot hold /, + or #"},
+        {"NoName", "mqtt://h/lab", nullptr, "the bench name is empty"},
+        {"NoNameTrailingSlash", "mqtt://h/lab/", nullptr, "the bench name is empty"},
+        {"NameTooLong",
+         "mqtt://h/lab/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", nullptr,
+         "too long (64 bytes at most)"},
+        {"NameWithAControlCharacter", "mqtt://h/lab/a%C2%85b", nullptr, "control characters"},
+        {"EscapeKeptAsText", "mqtt://h/lab/Puesto%2", nullptr, "%XX"},
+    };
+    for (const Case &c : cases) {
+        const auto r = read({"--publish", c.url});
+        if (c.prefix) {
+            ASSERT_TRUE(r.options) << c.name << ": " << r.error.toStdString();
+            EXPECT_EQ(r.options->broker.prefix, QString::fromUtf8(c.prefix)) << c.name;
+        } else {
+            EXPECT_FALSE(r.options) << c.name;
+            EXPECT_TRUE(r.error.startsWith(QStringLiteral("--publish: ")) &&
+                        r.error.contains(QString::fromUtf8(c.reasonPart)))
+                << c.name << ": " << r.error.toStdString();
+            EXPECT_FALSE(r.error.contains(QLatin1Char('\n'))) << c.name;
+        }
+    }
+}
+
+// Where a lab listens (meterlab --broker): lab itself or a prefix outside it, never a level
+// under lab/, where its benches would have to be two levels down.
+TEST(ListenToALab, UnderLabItselfOrOutsideIt)
+{
+    const auto listen = [](const char *url) {
+        QCommandLineParser parser;
+        platform::mqtt::AddBrokerOptions(parser, QStringLiteral("the lab's broker"));
+        EXPECT_TRUE(parser.parse(
+            {QStringLiteral("meterlab"), QStringLiteral("--broker"), QString::fromUtf8(url)}));
+        return platform::mqtt::ReadBrokerOptions(parser, std::nullopt);
+    };
+    for (const char *url : {"mqtt://h/lab", "mqtt://h/escuela/lab2", "mqtt://h/fisica"})
+        EXPECT_TRUE(listen(url).options) << url << ": " << listen(url).error.toStdString();
+    const auto deeper = listen("mqtt://h/lab/grupo");
+    EXPECT_FALSE(deeper.options);
+    EXPECT_TRUE(deeper.error.startsWith(QStringLiteral("--broker: ")))
+        << deeper.error.toStdString();
+}
+
 TEST(PublishHelp, NamesEveryOptionAndNoPasswordValue)
 {
     QCommandLineParser parser;

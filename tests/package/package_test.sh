@@ -132,6 +132,9 @@ files)
         # Read as the reader sees it: plain text, lines long enough never to break the path.
         text=$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -Tascii -P-cbou -rLL=300n -rHY=0 2>/dev/null)
         grep -qF "/$guide" <<<"$text" || fail "$(basename "$page") does not point to /$guide"
+        # Every optional part closes on the line it opens, in the synopsis and the options alike.
+        unpaired=$(awk '{ if (gsub(/\[/, "[") != gsub(/\]/, "]")) print }' <<<"$text")
+        [[ -z $unpaired ]] || fail "$(basename "$page"): a bracket without its pair: $unpaired"
     done
     # Qt's own dialogs speak the windows' Spanish only with Qt's translations installed.
     dpkg-deb -f "$debs"/meters_*.deb Depends | grep -qw qt6-translations-l10n ||
@@ -155,13 +158,10 @@ files)
     echo "files, desktop entries, metainfo and manuals are in order"
     ;;
 lintian)
-    errors=0
-    for deb in "$debs"/*.deb; do
-        out=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
-        [[ -z $out ]] || echo "$out"
-        grep -q '^E:' <<<"$out" && errors=1
-    done
-    ((errors == 0)) || fail "lintian reports errors"
+    # All the packages in one run: lintian's start-up, its profile and checks, is paid once.
+    out=$(lintian --tag-display-limit 0 "$debs"/*.deb 2>&1 || true)
+    [[ -z $out ]] || echo "$out"
+    ! grep -q '^E:' <<<"$out" || fail "lintian reports errors"
     ;;
 command_line)
     new_tmp
