@@ -4,6 +4,7 @@
 #include "core/reading.h"
 #include "core/record_line.h"
 #include "publish/reading_message.h"
+#include "tests/meterlab/bench_payload.h"
 #include "tests/meterlab/lab_client.h"
 #include "tests/meterlab/test_client.h"
 #include "tests/support/event_wait.h"
@@ -25,17 +26,6 @@ namespace
 {
 
 constexpr std::chrono::milliseconds Bound{30000};
-
-QByteArray readingPayload(int input, std::uint16_t reading, std::int64_t utcMs)
-{
-    core::RecordEntry entry;
-    entry.utcMilliseconds = utcMs;
-    entry.utcOffsetMinutes = 60;
-    entry.input = input;
-    entry.reading = reading;
-    entry.volts = core::ReadingToVolts(std::uint8_t(reading >> 8), std::uint8_t(reading & 0xff));
-    return platform::mqtt::ReadingPayload(entry);
-}
 
 // The CSV line a reading becomes (without the bench column).
 QByteArray csvLine(int input, std::uint16_t reading, std::int64_t utcMs)
@@ -145,7 +135,7 @@ TEST_F(MeterlabFiles, AWriteTheDiskRefusesIsTriedAgainAndShown)
     TestClient bench(broker_.Port());
     ASSERT_EQ(bench.WaitConnected(), 0);
     const std::int64_t time = QDateTime::currentMSecsSinceEpoch() - 10000;
-    ASSERT_TRUE(bench.Publish("lab/b1/A0", readingPayload(0, 100, time)));
+    ASSERT_TRUE(bench.Publish("lab/b1/A0", BenchPayload(0, 100, time)));
     auto labCsv = [&] { return HttpGet(lab->PagePort(), "/lab.csv").body; };
     ASSERT_TRUE(WaitUntil([&] { return labCsv().contains("b1," + csvLine(0, 100, time)); }, Bound));
     EXPECT_EQ(filesOnAPage(lab->PagePort()), QJsonObject({{"failing", false}, {"unsaved", 0}}));
@@ -156,14 +146,14 @@ TEST_F(MeterlabFiles, AWriteTheDiskRefusesIsTriedAgainAndShown)
     const rlimit unlimited = limit;
     limit.rlim_cur = rlim_t(labCsv().size() + 10);
     ASSERT_EQ(prlimit(pid_t(lab->Pid()), RLIMIT_FSIZE, &limit, nullptr), 0);
-    ASSERT_TRUE(bench.Publish("lab/b1/A0", readingPayload(0, 101, time + 1)));
+    ASSERT_TRUE(bench.Publish("lab/b1/A0", BenchPayload(0, 101, time + 1)));
     ASSERT_TRUE(
         WaitUntil([&] { return lab->Errors().contains(QLatin1String("cannot write")); }, Bound))
         << lab->Errors().toStdString();
     EXPECT_EQ(filesOnAPage(lab->PagePort()), QJsonObject({{"failing", true}, {"unsaved", 0}}));
     StreamClient page(lab->PagePort());
     ASSERT_TRUE(page.Next());
-    ASSERT_TRUE(bench.Publish("lab/b1/A0", readingPayload(0, 102, time + 2)));
+    ASSERT_TRUE(bench.Publish("lab/b1/A0", BenchPayload(0, 102, time + 2)));
 
     ASSERT_EQ(prlimit(pid_t(lab->Pid()), RLIMIT_FSIZE, &unlimited, nullptr), 0);
     // The page open through it is told by the stream.
@@ -200,7 +190,7 @@ TEST_F(MeterlabFiles, ThinnedCsvsHoldOneReadingPerInputAndSecond)
     std::int64_t lastA1Second = -1;
     for (int i = 0; i < 2400; ++i) {
         const std::int64_t a0 = start + i * 250;
-        messages.emplace_back("lab/b1/A0", readingPayload(0, std::uint16_t(i % 1024), a0));
+        messages.emplace_back("lab/b1/A0", BenchPayload(0, std::uint16_t(i % 1024), a0));
         whole += "b1," + csvLine(0, std::uint16_t(i % 1024), a0);
         if (i % 4 == 0) {
             thin += "b1," + csvLine(0, std::uint16_t(i % 1024), a0);
@@ -208,7 +198,7 @@ TEST_F(MeterlabFiles, ThinnedCsvsHoldOneReadingPerInputAndSecond)
         }
         if (i % 3 == 0) {
             const std::int64_t a1 = start + i / 3 * 700;
-            messages.emplace_back("lab/b1/A1", readingPayload(1, 7, a1));
+            messages.emplace_back("lab/b1/A1", BenchPayload(1, 7, a1));
             whole += "b1," + csvLine(1, 7, a1);
             if (a1 / 1000 != lastA1Second) {
                 thin += "b1," + csvLine(1, 7, a1);

@@ -6,6 +6,7 @@
 #include "core/reading.h"
 #include "core/record_line.h"
 #include "publish/reading_message.h"
+#include "tests/meterlab/bench_payload.h"
 #include "tests/meterlab/lab_client.h"
 #include "tests/meterlab/test_client.h"
 #include "tests/support/event_wait.h"
@@ -27,17 +28,6 @@ namespace
 {
 
 constexpr std::chrono::milliseconds Bound{30000};
-
-QByteArray readingPayload(int input, std::uint16_t reading, std::int64_t utcMs)
-{
-    core::RecordEntry entry;
-    entry.utcMilliseconds = utcMs;
-    entry.utcOffsetMinutes = 60;
-    entry.input = input;
-    entry.reading = reading;
-    entry.volts = core::ReadingToVolts(std::uint8_t(reading >> 8), std::uint8_t(reading & 0xff));
-    return platform::mqtt::ReadingPayload(entry);
-}
 
 // The resident memory of a process, in kB (VmRSS of /proc/<pid>/status).
 qint64 residentKb(qint64 pid)
@@ -288,7 +278,7 @@ TEST_F(GuardedPort, ConnectionWithoutAWholeRequestIsClosed)
     TestClient bench(lab_->BrokerPort());
     ASSERT_EQ(bench.WaitConnected(), 0);
     ASSERT_TRUE(
-        bench.Publish("lab/late/A0", readingPayload(0, 321, QDateTime::currentMSecsSinceEpoch())));
+        bench.Publish("lab/late/A0", BenchPayload(0, 321, QDateTime::currentMSecsSinceEpoch())));
     const auto batch = page.Next();
     ASSERT_TRUE(batch);
     EXPECT_EQ(batch->name, "batch");
@@ -381,8 +371,8 @@ TEST_F(GuardedPort, WhatAReturningPageMissedReachesItHoweverLarge)
             for (int input = 0; input < Inputs; ++input)
                 messages.emplace_back(
                     "lab/" + last + "/A" + QByteArray::number(input),
-                    readingPayload(input, std::uint16_t(513 + 2 * ((b * 7 + r * 13 + input) % 255)),
-                                   start + r * 1000 + input));
+                    BenchPayload(input, std::uint16_t(513 + 2 * ((b * 7 + r * 13 + input) % 255)),
+                                 start + r * 1000 + input));
         }
         ASSERT_TRUE(bench.PublishAll(messages));
     }

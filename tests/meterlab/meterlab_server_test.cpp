@@ -8,6 +8,7 @@
 #include "lab/session_folder.h"
 #include "publish/broker_session.h"
 #include "publish/reading_message.h"
+#include "tests/meterlab/bench_payload.h"
 #include "tests/meterlab/lab_client.h"
 #include "tests/meterlab/test_client.h"
 #include "tests/support/boardsim_process.h"
@@ -39,18 +40,6 @@ namespace
 {
 
 constexpr std::chrono::milliseconds Bound{30000};
-
-// A reading's payload as a bench publishes it.
-QByteArray readingPayload(int input, std::uint16_t reading, std::int64_t utcMs)
-{
-    core::RecordEntry entry;
-    entry.utcMilliseconds = utcMs;
-    entry.utcOffsetMinutes = 60;
-    entry.input = input;
-    entry.reading = reading;
-    entry.volts = core::ReadingToVolts(std::uint8_t(reading >> 8), std::uint8_t(reading & 0xff));
-    return platform::mqtt::ReadingPayload(entry);
-}
 
 QJsonObject benchOf(const HttpAnswer &answer, const QString &name)
 {
@@ -136,8 +125,8 @@ TEST_F(Meterlab, OwnBrokerTakesBenchesUnderItsPrefixOnly)
     ASSERT_TRUE(bench.Subscribe("other/#"));
     ASSERT_TRUE(bench.Subscribe("lab/marker/#"));
     ASSERT_TRUE(bench.Publish("lab/bench1/status", "online", true));
-    ASSERT_TRUE(bench.Publish("lab/bench1/A0",
-                              readingPayload(0, 512, QDateTime::currentMSecsSinceEpoch())));
+    ASSERT_TRUE(
+        bench.Publish("lab/bench1/A0", BenchPayload(0, 512, QDateTime::currentMSecsSinceEpoch())));
     EXPECT_TRUE(WaitUntil([&] { return lastReading(Page(), "bench1", "A0") == 512; }, Bound));
 
     // Outside the prefix the broker passes nothing on: the marker, published after, comes alone.
@@ -163,7 +152,7 @@ TEST_F(Meterlab, LabPasswordFileMakesEveryClientLogIn)
     ASSERT_EQ(ana.WaitConnected(), 0);
     // meterlab logs in as itself and sees her bench.
     ASSERT_TRUE(
-        ana.Publish("lab/ana/A1", readingPayload(1, 300, QDateTime::currentMSecsSinceEpoch())));
+        ana.Publish("lab/ana/A1", BenchPayload(1, 300, QDateTime::currentMSecsSinceEpoch())));
     EXPECT_TRUE(WaitUntil([&] { return lastReading(Page(), "ana", "A1") == 300; }, Bound));
     // The lab's file is read, never changed; the broker's copy is hashed.
     QFile copy(StateHome() + QStringLiteral("/meters/lab/broker/passwords"));
@@ -207,7 +196,7 @@ TEST_F(Meterlab, StreamSnapshotThenBatchesAndResumeWithoutGapOrRepeat)
     TestClient bench(lab_->BrokerPort());
     ASSERT_EQ(bench.WaitConnected(), 0);
     std::int64_t time = QDateTime::currentMSecsSinceEpoch();
-    ASSERT_TRUE(bench.Publish("lab/b1/A0", readingPayload(0, 100, time)));
+    ASSERT_TRUE(bench.Publish("lab/b1/A0", BenchPayload(0, 100, time)));
     ASSERT_TRUE(WaitUntil([&] { return lastReading(Page(), "b1", "A0") == 100; }, Bound));
 
     // A page opened late is complete at once.
@@ -232,17 +221,17 @@ TEST_F(Meterlab, StreamSnapshotThenBatchesAndResumeWithoutGapOrRepeat)
                                       : QStringList{QString::fromLatin1(event->name)};
     };
 
-    ASSERT_TRUE(bench.Publish("lab/b1/A0", readingPayload(0, 101, ++time)));
+    ASSERT_TRUE(bench.Publish("lab/b1/A0", BenchPayload(0, 101, ++time)));
     QByteArray pageId, watcherId;
     EXPECT_EQ(nextReadings(page, pageId), QStringList{"b1/A0=101"});
     EXPECT_EQ(nextReadings(watcher, watcherId), QStringList{"b1/A0=101"});
 
     // The page goes away; three readings in two batches come meanwhile.
     page.Close();
-    ASSERT_TRUE(bench.Publish("lab/b1/A0", readingPayload(0, 102, ++time)));
+    ASSERT_TRUE(bench.Publish("lab/b1/A0", BenchPayload(0, 102, ++time)));
     QStringList missed = nextReadings(watcher, watcherId);
-    ASSERT_TRUE(bench.Publish("lab/b1/A0", readingPayload(0, 103, ++time)));
-    ASSERT_TRUE(bench.Publish("lab/b1/A1", readingPayload(1, 104, ++time)));
+    ASSERT_TRUE(bench.Publish("lab/b1/A0", BenchPayload(0, 103, ++time)));
+    ASSERT_TRUE(bench.Publish("lab/b1/A1", BenchPayload(1, 104, ++time)));
     while (missed.size() < 3 && !missed.contains(QStringLiteral("no event")))
         missed += nextReadings(watcher, watcherId);
     ASSERT_EQ(missed, (QStringList{"b1/A0=102", "b1/A0=103", "b1/A1=104"}));
@@ -260,7 +249,7 @@ TEST_F(Meterlab, StreamSnapshotThenBatchesAndResumeWithoutGapOrRepeat)
     }
     EXPECT_EQ(resumed, missed);
     // And from then on, live.
-    ASSERT_TRUE(bench.Publish("lab/b1/A2", readingPayload(2, 105, ++time)));
+    ASSERT_TRUE(bench.Publish("lab/b1/A2", BenchPayload(2, 105, ++time)));
     EXPECT_EQ(nextReadings(back, backId), QStringList{"b1/A2=105"});
 
     // An id of another meterlab (one restarted since) gets a snapshot.
@@ -280,15 +269,14 @@ TEST_F(Meterlab, HostilePublisherIsCountedAndChangesNothingElse)
     const std::int64_t time = QDateTime::currentMSecsSinceEpoch();
     const QByteArray markup = "<img src=x onerror=alert(1)>";
     std::vector<std::pair<QByteArray, QByteArray>> messages{
-        {"lab/" + markup + "/A0", readingPayload(0, 77, time)},
+        {"lab/" + markup + "/A0", BenchPayload(0, 77, time)},
         {"lab/big/A0", QByteArray(2048, '{')},
         {"lab/junk/A0", "{\"time\":\"yesterday\",\"input\":\"A0\",\"reading\":-1}"},
-        {"lab/junk/A1", readingPayload(0, 5, time)}, // A0's reading on A1's topic
-        {"lab/deep/er/A0", readingPayload(0, 5, time)},
+        {"lab/junk/A1", BenchPayload(0, 5, time)}, // A0's reading on A1's topic
+        {"lab/deep/er/A0", BenchPayload(0, 5, time)},
     };
     for (int i = 0; i < 501; ++i)
-        messages.emplace_back("lab/many" + QByteArray::number(i) + "/A0",
-                              readingPayload(0, 1, time));
+        messages.emplace_back("lab/many" + QByteArray::number(i) + "/A0", BenchPayload(0, 1, time));
     ASSERT_TRUE(hostile.PublishAll(messages));
 
     QJsonObject ignored;
@@ -331,12 +319,12 @@ TEST_F(Meterlab, AReadingsTimeCannotPoisonABench)
     constexpr std::int64_t Year9999 = 253'402'214'400'000;
     constexpr std::int64_t TenMinutes = 10 * 60 * 1000;
     ASSERT_TRUE(bench.PublishAll({
-        {"lab/b/A0", readingPayload(0, 100, now)},
-        {"lab/b/A0", readingPayload(0, 101, Year9999)},
-        {"lab/b/A0", readingPayload(0, 102, now + 100)},
-        {"lab/b/A0", readingPayload(0, 102, now + 100)},
-        {"lab/b/A0", readingPayload(0, 103, now + 200 - TenMinutes)},
-        {"lab/b/A0", readingPayload(0, 104, now + 300 - TenMinutes)},
+        {"lab/b/A0", BenchPayload(0, 100, now)},
+        {"lab/b/A0", BenchPayload(0, 101, Year9999)},
+        {"lab/b/A0", BenchPayload(0, 102, now + 100)},
+        {"lab/b/A0", BenchPayload(0, 102, now + 100)},
+        {"lab/b/A0", BenchPayload(0, 103, now + 200 - TenMinutes)},
+        {"lab/b/A0", BenchPayload(0, 104, now + 300 - TenMinutes)},
     }));
     QJsonObject ignored;
     ASSERT_TRUE(WaitUntil(
@@ -372,7 +360,7 @@ TEST_F(Meterlab, AReadingsTimeCannotPoisonABench)
     TestClient again(lab_->BrokerPort());
     ASSERT_EQ(again.WaitConnected(), 0);
     EXPECT_EQ(lastReading(Page(), "b", "A0"), 104) << "read back as it came";
-    ASSERT_TRUE(again.Publish("lab/b/A0", readingPayload(0, 105, now + 400)));
+    ASSERT_TRUE(again.Publish("lab/b/A0", BenchPayload(0, 105, now + 400)));
     EXPECT_TRUE(WaitUntil([&] { return lastReading(Page(), "b", "A0") == 105; }, Bound));
 }
 
@@ -998,7 +986,7 @@ TEST_F(MeterlabBenches, RetainedStatusesNeverLockTheLab)
         TestClient marker(lab_->BrokerPort());
         ASSERT_EQ(marker.WaitConnected(), 0);
         ASSERT_TRUE(marker.Publish("lab/marker/A0",
-                                   readingPayload(0, 5, QDateTime::currentMSecsSinceEpoch())));
+                                   BenchPayload(0, 5, QDateTime::currentMSecsSinceEpoch())));
         ASSERT_TRUE(WaitUntil([&] { return lastReading(Page(), "marker", "A0") == 5; }, Bound));
     }
     EXPECT_EQ(benchNames(Page()), (QStringList{"bench1", "marker"}));
@@ -1055,9 +1043,9 @@ TEST_F(MeterlabBenches, EachBenchWritesOnlyAsItselfAndReadersReadAll)
     ASSERT_TRUE(cy.Subscribe("lab/#"));
     ASSERT_TRUE(cy.Subscribe("cy/#"));
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-    ASSERT_TRUE(cy.Publish("lab/bob/A0", readingPayload(0, 1, now)));
+    ASSERT_TRUE(cy.Publish("lab/bob/A0", BenchPayload(0, 1, now)));
     ASSERT_TRUE(cy.Publish("homeassistant/sensor/lab_bob/A0/config", "{}"));
-    ASSERT_TRUE(cy.Publish("lab/cy/A3", readingPayload(3, 3, now)));
+    ASSERT_TRUE(cy.Publish("lab/cy/A3", BenchPayload(3, 3, now)));
     ASSERT_TRUE(cy.Publish("cy/marker", "after"));
     // Their own reading, published after, comes after what would have gone through.
     ASSERT_TRUE(WaitUntil([&] { return lastReading(Page(), "cy", "A3") == 3; }, Bound));
