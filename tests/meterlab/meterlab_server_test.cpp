@@ -631,9 +631,11 @@ TEST_F(MeterlabBenches, FrozenLoggerIsOfflineWithinOneAndAHalfKeepAlives)
     EXPECT_LE(took, OfflineBound) << took.count() << " ms";
     EXPECT_EQ(statusOf(Page(), "bench1"), "offline");
 
-    // Awake again, it connects again by itself.
+    // Awake again, it connects again by itself, after its own growing waits between attempts.
     ::kill(logger, SIGCONT);
-    EXPECT_TRUE(WaitUntil([&] { return statusOf(Page(), "bench1") == "online"; }, Bound));
+    EXPECT_TRUE(WaitUntil([&] { return statusOf(Page(), "bench1") == "online"; }, 2 * Bound))
+        << lab_->Errors().toStdString()
+        << (benches_[0].errors + benches_[0].logger->readAllStandardError()).toStdString();
 }
 
 // The broker killed and started again, then meterlab stopped and started again, while two
@@ -812,7 +814,7 @@ class MeterlabRestarts : public MeterlabBenches
     }
 
     // Three benches publish while meterlab is stopped and started again (its broker with it),
-    // then while its broker is killed and started again by meterlab. Every reading a logger had
+    // then while its broker ends and is started again by meterlab. Every reading a logger had
     // confirmed is in /lab.csv once.
     void RunRestarts(const QStringList &labArgs, const std::function<QString(int)> &urlOf,
                      const std::function<QStringList(int)> &benchArgs)
@@ -826,9 +828,11 @@ class MeterlabRestarts : public MeterlabBenches
         ASSERT_TRUE(BenchesConnectedAgain(1));
         ASSERT_TRUE(WaitUntil([&] { return recordsHold(60); }, Bound));
 
+        // Ended from outside (SIGTERM), the broker saves first. Killed outright it could lose the
+        // readings it confirmed since its last save, which no client of it can prevent.
         const pid_t broker = ownBrokerPid();
         ASSERT_NE(broker, 0);
-        ASSERT_EQ(::kill(broker, SIGKILL), 0);
+        ASSERT_EQ(::kill(broker, SIGTERM), 0);
         ASSERT_TRUE(
             WaitUntil([&] { return lab_->Errors().contains(QLatin1String("runs again")); }, Bound))
             << lab_->Errors().toStdString();
