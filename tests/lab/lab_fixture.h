@@ -4,7 +4,11 @@
 #include "core/record_line.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QJsonArray>
+
+#include <gtest/gtest.h>
+#include <QString>
 
 #include <cstdint>
 #include <string>
@@ -31,6 +35,21 @@ inline QByteArray payload(int input, std::int64_t ms, std::uint16_t raw)
     std::string line = core::RecordLine(entry(input, ms, raw), core::RecordFormat::Jsonl);
     line.pop_back();
     return QByteArray::fromStdString(line);
+}
+
+// A reading's line in a session's CSV files (without lab.csv's bench column).
+inline QByteArray csvLine(int input, std::int64_t ms, std::uint16_t raw)
+{
+    return QByteArray::fromStdString(
+        core::RecordLine(entry(input, ms, raw), core::RecordFormat::Csv));
+}
+
+// A file's whole content; a file that cannot be read fails the test.
+inline QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
 }
 
 inline QByteArray topic(const QByteArray &bench, int input)

@@ -187,19 +187,6 @@ TEST(ReadingTimeLive, AReadingOutOfOrderIsStreamedLateAndIsTheLastValue)
     EXPECT_EQ(next.value("reading").toInt(), 4);
 }
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-QByteArray csvLine(int input, std::int64_t ms, std::uint16_t raw)
-{
-    return QByteArray::fromStdString(
-        core::RecordLine(entry(input, ms, raw), core::RecordFormat::Csv));
-}
-
 // The session's files hold every reading kept, out of order too, and never one dated too far
 // ahead; a session that already holds one (an earlier meterlab wrote it) is read back without
 // it, so that the input's true readings are taken after a restart.

@@ -24,19 +24,6 @@ namespace
 using namespace labtest;
 using Outcome = lab::LabState::Outcome;
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-QByteArray csvLine(int input, std::int64_t ms, std::uint16_t raw)
-{
-    return QByteArray::fromStdString(
-        core::RecordLine(entry(input, ms, raw), core::RecordFormat::Csv));
-}
-
 const QByteArray LabHeader = "bench,time,input,reading,volts\n";
 constexpr std::int64_t Now = Start + 60'000; // the lab's clock: every reading taken is past
 const QByteArray RecordHeader = "time,input,reading,volts\n";

@@ -19,19 +19,6 @@ namespace
 using namespace labtest;
 using Outcome = lab::LabState::Outcome;
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-QByteArray csvLine(int input, std::int64_t ms, std::uint16_t raw)
-{
-    return QByteArray::fromStdString(
-        core::RecordLine(entry(input, ms, raw), core::RecordFormat::Csv));
-}
-
 // The benches as /api/benches gives them, statuses left out.
 QJsonArray withoutStatus(const QByteArray &benchesJson)
 {

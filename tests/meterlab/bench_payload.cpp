@@ -4,7 +4,7 @@
 #include "core/record_line.h"
 #include "publish/reading_message.h"
 
-QByteArray BenchPayload(int input, std::uint16_t reading, std::int64_t utcMs)
+core::RecordEntry BenchEntry(int input, std::uint16_t reading, std::int64_t utcMs)
 {
     core::RecordEntry entry;
     entry.utcMilliseconds = utcMs;
@@ -12,5 +12,10 @@ QByteArray BenchPayload(int input, std::uint16_t reading, std::int64_t utcMs)
     entry.input = input;
     entry.reading = reading;
     entry.volts = core::ReadingToVolts(std::uint8_t(reading >> 8), std::uint8_t(reading & 0xff));
-    return platform::mqtt::ReadingPayload(entry);
+    return entry;
+}
+
+QByteArray BenchPayload(int input, std::uint16_t reading, std::int64_t utcMs)
+{
+    return platform::mqtt::ReadingPayload(BenchEntry(input, reading, utcMs));
 }

@@ -30,13 +30,8 @@ constexpr std::chrono::milliseconds Bound{30000};
 // The CSV line a reading becomes (without the bench column).
 QByteArray csvLine(int input, std::uint16_t reading, std::int64_t utcMs)
 {
-    core::RecordEntry entry;
-    entry.utcMilliseconds = utcMs;
-    entry.utcOffsetMinutes = 60;
-    entry.input = input;
-    entry.reading = reading;
-    entry.volts = core::ReadingToVolts(std::uint8_t(reading >> 8), std::uint8_t(reading & 0xff));
-    return QByteArray::fromStdString(core::RecordLine(entry, core::RecordFormat::Csv));
+    return QByteArray::fromStdString(
+        core::RecordLine(BenchEntry(input, reading, utcMs), core::RecordFormat::Csv));
 }
 
 // A chunked body put together; what follows a missing last chunk is marked as cut.
